@@ -17,6 +17,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -54,6 +55,28 @@ class TempDir {
   std::filesystem::path path_;
 };
 
+// Runs make_certs.sh into `dir`: ca.pem, and good, expired, wronghost, selfsigned (.pem, .key).
+inline void make_test_certificates(const std::filesystem::path& dir) {
+  const char* source = std::getenv("QUELVAR_SOURCE_DIR");
+  std::string command = "bash '" + std::string(source ? source : ".") +
+                        "/tests/peers/make_certs.sh' '" + dir.string() + "'";
+  if (std::system(command.c_str()) != 0) throw std::runtime_error("make_certs.sh failed");
+}
+
+// Script text for raw bytes: the peer sends each character U+0000-U+00FF as that byte.
+inline std::string peer_bytes(std::string_view raw) {
+  std::string text;
+  for (unsigned char c : raw) {
+    if (c < 0x80) {
+      text += static_cast<char>(c);
+    } else {
+      text += static_cast<char>(0xc0 | (c >> 6));
+      text += static_cast<char>(0x80 | (c & 0x3f));
+    }
+  }
+  return text;
+}
+
 struct PeerConnection {
   int id = 0;
   std::string raw;  // every byte the client sent
@@ -74,6 +97,8 @@ struct PeerOptions {
 
 class HttpPeer {
  public:
+  explicit HttpPeer(const nlohmann::json& script)
+      : HttpPeer(PeerOptions{script, "127.0.0.1", "", "", ""}) {}
   explicit HttpPeer(const PeerOptions& options) {
     std::ofstream(dir_.path() / "script.json") << options.script.dump();
     const char* source = std::getenv("QUELVAR_SOURCE_DIR");
