@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 namespace quelvar::support {
 namespace {
@@ -18,6 +19,19 @@ constexpr std::array<std::uint8_t, 256> kDecode = [] {
   return table;
 }();
 
+// Two alphabet letters for every 12-bit value, so each three input bytes take two lookups.
+const std::array<std::uint16_t, 4096>& pair_table() {
+  static const std::array<std::uint16_t, 4096> table = [] {
+    std::array<std::uint16_t, 4096> pairs{};
+    for (std::size_t v = 0; v < 4096; ++v) {
+      const char letters[2] = {kAlphabet[v >> 6], kAlphabet[v & 0x3F]};
+      std::memcpy(&pairs[v], letters, 2);
+    }
+    return pairs;
+  }();
+  return table;
+}
+
 std::string encode(std::string_view bytes, bool padded) {
   const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
   const std::size_t size = bytes.size();
@@ -25,12 +39,11 @@ std::string encode(std::string_view bytes, bool padded) {
   const std::size_t rest = size % 3;
   std::string out(whole * 4 + (rest == 0 ? 0 : padded ? 4 : rest + 1), '\0');
   char* o = out.data();
+  const auto& pairs = pair_table();
   for (std::size_t g = 0; g < whole; ++g, in += 3, o += 4) {
     const std::uint32_t v = (std::uint32_t{in[0]} << 16) | (std::uint32_t{in[1]} << 8) | in[2];
-    o[0] = kAlphabet[v >> 18];
-    o[1] = kAlphabet[(v >> 12) & 0x3F];
-    o[2] = kAlphabet[(v >> 6) & 0x3F];
-    o[3] = kAlphabet[v & 0x3F];
+    std::memcpy(o, &pairs[v >> 12], 2);
+    std::memcpy(o + 2, &pairs[v & 0xFFF], 2);
   }
   if (rest != 0) {
     const std::uint32_t v = (std::uint32_t{in[0]} << 16) | (rest == 2 ? std::uint32_t{in[1]} << 8 : 0);

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "support/utf8.h"
@@ -23,6 +24,16 @@ constexpr std::array<std::uint8_t, 256> kByteClass = [] {
   for (int c = 0x80; c < 256; ++c) table[c] = 2;
   return table;
 }();
+
+// True when none of the eight bytes in `w` needs attention: no control, quote, backslash or
+// non-ASCII byte. Long plain runs, such as Base64 bodies, are then copied eight bytes a step.
+bool plain_word(std::uint64_t w) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+  const auto has_zero = [](std::uint64_t v) { return (v - kOnes) & ~v & kHigh; };
+  const std::uint64_t below_space = (w - kOnes * 0x20) & ~w & kHigh;
+  return ((w & kHigh) | below_space | has_zero(w ^ (kOnes * '"')) | has_zero(w ^ (kOnes * '\\'))) == 0;
+}
 
 void append_escape(std::string& out, unsigned char c) {
   switch (c) {
@@ -195,10 +206,16 @@ void append_value(std::string& out, const Json& root) {
 void append_json_string(std::string& out, std::string_view text) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t size = text.size();
+  // Room for the plain case at once, with slack so the rest of the record fits too.
+  if (out.capacity() - out.size() < size + 2) out.reserve(out.size() + size + size / 8 + 64);
   out += '"';
   std::size_t i = 0;
   while (i < size) {
     const std::size_t start = i;
+    for (std::uint64_t word; i + 8 <= size; i += 8) {
+      std::memcpy(&word, bytes + i, sizeof word);
+      if (!plain_word(word)) break;
+    }
     while (i < size && kByteClass[bytes[i]] == 0) ++i;
     out.append(text.data() + start, i - start);
     if (i == size) break;

@@ -50,6 +50,23 @@ TEST(JsonWriteString, EscapesOnlyWhatJsonRequires) {
   }
 }
 
+TEST(JsonWriteString, SpecialBytesAtEveryPlaceOfALongRun) {
+  // Long plain runs are scanned several bytes at a time; a special byte anywhere must be seen.
+  const struct {
+    std::string special;
+    std::string written;
+  } specials[] = {{"\"", "\\\""}, {"\\", "\\\\"}, {std::string(1, '\0'), "\\u0000"}, {"\x1f", "\\u001f"},
+                  {"\n", "\\n"},   {"\x7f", "\x7f"},     {" ", " "},                              {"\xC3\xA9", "\xC3\xA9"},
+                  {"\x80", "\xEF\xBF\xBD"}};
+  for (const auto& s : specials) {
+    for (std::size_t at = 0; at <= 24; ++at) {
+      const std::string before(at, 'a'), after(24 - at, 'Z');
+      EXPECT_EQ(string_text(before + s.special + after), "\"" + before + s.written + after + "\"")
+          << "at " << at << ": " << s.written;
+    }
+  }
+}
+
 TEST(JsonWriteString, HeaderValueWithQuoteLineFeedDelAccentAndStrayByte) {
   EXPECT_EQ(write_json(json("say \"hi\"\n\x7f\xC3\xA9\xFF")), "\"say \\\"hi\\\"\\n\x7f\xC3\xA9\xEF\xBF\xBD\"");
 }
