@@ -6,7 +6,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -67,12 +66,18 @@ void append_double(std::string& out, double value) {
     out += '-';
     ++i;
   }
+  // "d.ddde+XX" or "de-XX": the digits without the point, then the exponent.
   const std::size_t e = text.find('e');
-  std::string digits;
+  char digit_buffer[32];
+  std::size_t digit_count = 0;
   for (std::size_t k = i; k < e; ++k) {
-    if (text[k] != '.') digits += text[k];
+    if (text[k] != '.') digit_buffer[digit_count++] = text[k];
   }
-  const int exponent = std::atoi(std::string(text.substr(e + 1)).c_str());
+  const std::string_view digits(digit_buffer, digit_count);
+  const char* exponent_text = text.data() + e + 1;
+  if (*exponent_text == '+') ++exponent_text;
+  int exponent = 0;
+  std::from_chars(exponent_text, text.data() + text.size(), exponent);
   // The value is 0.DIGITS times ten to the power `point`.
   const long point = static_cast<long>(exponent) + 1;
   const long count = static_cast<long>(digits.size());
@@ -81,9 +86,9 @@ void append_double(std::string& out, double value) {
     out.append(static_cast<std::size_t>(-point), '0');
     out += digits;
   } else if (point < count) {
-    out.append(digits, 0, static_cast<std::size_t>(point));
+    out += digits.substr(0, static_cast<std::size_t>(point));
     out += '.';
-    out.append(digits, static_cast<std::size_t>(point));
+    out += digits.substr(static_cast<std::size_t>(point));
   } else {
     out += digits;
     out.append(static_cast<std::size_t>(point - count), '0');
