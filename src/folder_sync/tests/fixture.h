@@ -60,6 +60,9 @@ T value_of(const Result<T>& result) {
   return std::get<T>(result);
 }
 
+// What a read gave: the text, "(null)" or the failure.
+std::string read_outcome(std::string_view root, std::string_view path);
+
 // The listed paths in order, or the one element "failure: {message}".
 std::vector<std::string> listed_paths(const Result<std::vector<FolderFile>>& result);
 
