@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <errno.h>
+#include <stdlib.h>
 #include <locale.h>
 
 #include <string.h>
 
+#include <cstdlib>
 #include <future>
 #include <string>
 #include <system_error>
@@ -38,19 +40,28 @@ TEST(OsError, NamesThePathTheDescriptionAndTheNumber) {
   EXPECT_EQ(os_error_text(EACCES), "Permission denied (os error 13)");
 }
 
+// A German locale compiled for this test into a folder of its own (LOCPATH), so the check
+// does not depend on which locales the machine has generated.
 TEST(OsError, StaysEnglishUnderATranslatedLocale) {
+  char dir[] = "/tmp/os-error-locale-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string locales = dir;
+  const std::string compile =
+      "localedef -i de_DE -f UTF-8 " + locales + "/de_DE.UTF-8 >/dev/null 2>&1";
+  const bool compiled = std::system(compile.c_str()) == 0;
+  setenv("LOCPATH", locales.c_str(), 1);
   const char* before = setlocale(LC_ALL, nullptr);
   const std::string saved = before ? before : "C";
-  bool translated = false;
-  for (const char* name : {"de_DE.UTF-8", "fr_FR.UTF-8", "es_ES.UTF-8"}) {
-    if (setlocale(LC_ALL, name) && std::string(strerror(EACCES)) != "Permission denied") {
-      translated = true;
-      break;
-    }
-  }
+  const bool switched = compiled && setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
+  const std::string translated = strerror(EACCES);
   const std::string text = os_error("/r", EACCES);
   setlocale(LC_ALL, saved.c_str());
-  if (!translated) GTEST_SKIP() << "no locale with translated system messages is installed here";
+  unsetenv("LOCPATH");
+  std::system(("rm -rf " + locales).c_str());
+  if (!switched || translated == "Permission denied") {
+    GTEST_SKIP() << "no German locale with translated system messages could be made here "
+                    "(localedef and the libc translations of the package locales are needed)";
+  }
   EXPECT_EQ(text, "/r: Permission denied (os error 13)");
 }
 
