@@ -28,6 +28,15 @@ Failure os_failure(std::string_view path, int errno_value) {
   return Failure{support::os_error(path, errno_value)};
 }
 
+// The failure of the call just made, at the target's first `count` pieces. errno is taken
+// before the path is built, whose allocation might change it.
+Failure failed_at(const Target& target, std::size_t count) {
+  const int error = errno;
+  return os_failure(joined(target, count), error);
+}
+
+Failure failed_at(const Target& target) { return failed_at(target, target.pieces.size()); }
+
 Failure not_utf8(std::string_view path) {
   return Failure{support::to_valid_utf8(path) + ": stream did not contain valid UTF-8"};
 }
@@ -50,7 +59,7 @@ Result<Descent> refuse_links(const Target& target) {
   if (!root) {
     // The same failure the first component's metadata would meet.
     if (errno == ENOENT) return descent;
-    return os_failure(joined(target, 1), errno);
+    return failed_at(target, 1);
   }
   descent.dirs.push_back(std::move(root));
   for (std::size_t k = 1; k <= n; ++k) {
@@ -58,7 +67,7 @@ Result<Descent> refuse_links(const Target& target) {
     struct stat st {};
     if (::fstatat(descent.dirs.back().get(), name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
       if (errno == ENOENT) return descent;
-      return os_failure(joined(target, k), errno);
+      return failed_at(target, k);
     }
     if (S_ISLNK(st.st_mode)) {
       return Failure{support::to_valid_utf8(joined(target, k)) +
@@ -74,7 +83,7 @@ Result<Descent> refuse_links(const Target& target) {
     Fd next(open_at(descent.dirs.back().get(), name, O_PATH | O_DIRECTORY | O_NOFOLLOW));
     if (!next) {
       if (errno == ENOENT) return descent;
-      return os_failure(joined(target, k), errno);
+      return failed_at(target, k);
     }
     descent.dirs.push_back(std::move(next));
   }
@@ -205,7 +214,7 @@ Result<std::vector<FolderFile>> list(std::string_view root, std::string_view dir
   Fd fd(open_target(base, descent, O_RDONLY | O_DIRECTORY));
   if (!fd) {
     if (errno == ENOENT) return files;
-    return os_failure(joined(base), errno);
+    return failed_at(base);
   }
   auto done = walk(std::move(fd), joined(base), "", 0, files);
   if (auto* failure = std::get_if<Failure>(&done)) return *failure;
@@ -220,10 +229,10 @@ Result<std::optional<std::string>> read(std::string_view root, std::string_view 
   Fd fd(open_target(target, descent, O_RDONLY));
   if (!fd) {
     if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
-    return os_failure(joined(target), errno);
+    return failed_at(target);
   }
   std::string content;
-  if (!read_all(fd.get(), content)) return os_failure(joined(target), errno);
+  if (!read_all(fd.get(), content)) return failed_at(target);
   if (!support::is_valid_utf8(content)) return not_utf8(joined(target));
   return content;
 }
@@ -263,8 +272,8 @@ Result<Nothing> write(std::string_view root, std::string_view path, std::string_
     ::unlinkat(parent, sibling.c_str(), 0);
     file = Fd(open_at(parent, sibling.c_str(), create, 0666));
   }
-  if (!file) return os_failure(joined(target), errno);
-  if (!write_all(file.get(), content)) return os_failure(joined(target), errno);
+  if (!file) return failed_at(target);
+  if (!write_all(file.get(), content)) return failed_at(target);
   file = Fd();
   if (::renameat(parent, sibling.c_str(), parent, name.c_str()) != 0) {
     const int error = errno;
@@ -281,7 +290,7 @@ Result<Nothing> remove(std::string_view root, std::string_view path) {
   if (!descent.target_exists) return Nothing{};
   if (::unlinkat(descent.dirs.back().get(), target.pieces.back().c_str(), 0) != 0) {
     if (errno == ENOENT) return Nothing{};
-    return os_failure(joined(target), errno);
+    return failed_at(target);
   }
   // Directories left empty go, by position below the root, so the root is never one of them.
   for (std::size_t k = target.pieces.size() - 1; k >= 1; --k) {
