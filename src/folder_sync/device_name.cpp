@@ -12,6 +12,7 @@
 
 #include "folder_sync/fd.h"
 #include "folder_sync/folder_sync.h"
+#include "support/text.h"
 #include "support/utf8.h"
 
 extern char** environ;
@@ -20,16 +21,10 @@ namespace quelvar::folder_sync {
 
 namespace {
 
-bool is_white_space(char32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
-         c == 0x205F || c == 0x3000;
-}
-
 // A text source counts only when it is valid UTF-8 and not blank once trimmed.
 std::optional<std::string> usable(std::optional<std::string> text) {
   if (!text || !support::is_valid_utf8(*text)) return std::nullopt;
-  std::string trimmed = trim_white_space(*text);
+  std::string trimmed(support::trim_white_space(*text));
   if (trimmed.empty()) return std::nullopt;
   return trimmed;
 }
@@ -74,22 +69,6 @@ std::optional<std::string> program_output(const std::string& program) {
 }
 
 }  // namespace
-
-std::string trim_white_space(std::string_view text) {
-  std::size_t begin = 0;
-  std::size_t end = 0;  // one past the last character that is not white space
-  std::size_t pos = 0;
-  bool started = false;
-  while (pos < text.size()) {
-    const std::size_t at = pos;
-    const auto c = support::decode_utf8(text, pos);
-    if (c && is_white_space(*c)) continue;
-    if (!started) begin = at;
-    started = true;
-    end = pos;
-  }
-  return started ? std::string(text.substr(begin, end - begin)) : std::string();
-}
 
 DeviceNameSources system_device_name_sources() {
   DeviceNameSources sources;

@@ -23,7 +23,4 @@ DeviceNameSources system_device_name_sources();
 // standard output (taken only on exit status 0); "" when none gives one. Never fails.
 std::string device_name(const DeviceNameSources& sources);
 
-// Trims Unicode white space at both ends.
-std::string trim_white_space(std::string_view text);
-
 }  // namespace quelvar::folder_sync

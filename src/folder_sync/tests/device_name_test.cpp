@@ -7,6 +7,7 @@
 #include <string>
 
 #include "folder_sync/device_name.h"
+#include "support/text.h"
 #include "folder_sync/tests/fixture.h"
 
 namespace quelvar::folder_sync {
@@ -83,7 +84,7 @@ TEST(TrimWhiteSpace, TrimsUnicodeWhiteSpaceAtBothEndsOnly) {
       {"\xE2\x80\xA8x\xC2\x85", "x"},
       {"\xE2\x80\x8B" "x", "\xE2\x80\x8B" "x"},  // a zero-width space is not white space
   };
-  for (const auto& c : cases) EXPECT_EQ(trim_white_space(c.text), c.expected);
+  for (const auto& c : cases) EXPECT_EQ(support::trim_white_space(c.text), c.expected);
 }
 
 }  // namespace
