@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -92,15 +93,49 @@ std::string ascii_lower(std::string_view s) {
   return out;
 }
 
-bool has_punycode_label(std::string_view lower) {
+std::vector<std::string_view> split_dots(std::string_view s) {
+  std::vector<std::string_view> parts;
   std::size_t start = 0;
   while (true) {
-    std::size_t dot = lower.find('.', start);
-    std::string_view label = lower.substr(start, dot == std::string_view::npos ? dot : dot - start);
-    if (label.substr(0, 4) == "xn--") return true;
-    if (dot == std::string_view::npos) return false;
+    std::size_t dot = s.find('.', start);
+    if (dot == std::string_view::npos) {
+      parts.push_back(s.substr(start));
+      return parts;
+    }
+    parts.push_back(s.substr(start, dot - start));
     start = dot + 1;
   }
+}
+
+bool has_punycode_label(std::string_view lower) {
+  for (std::string_view label : split_dots(lower))
+    if (label.substr(0, 4) == "xn--") return true;
+  return false;
+}
+
+// libidn2's decoder lets some non-digits through; Punycode deltas (after the last "-") are
+// base-36 digits, and a label without any decodes to ASCII alone, which UTS #46 refuses.
+bool has_sound_a_labels(std::string_view lower) {
+  for (std::string_view label : split_dots(lower)) {
+    if (label.substr(0, 4) != "xn--") continue;
+    std::string_view rest = label.substr(4);
+    std::size_t dash = rest.rfind('-');
+    std::string_view deltas = dash == std::string_view::npos ? rest : rest.substr(dash + 1);
+    if (deltas.empty() || deltas.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789") !=
+                              std::string_view::npos)
+      return false;
+  }
+  return true;
+}
+
+std::optional<std::string> idn_to_ascii(const std::string& name) {
+  // libidn2's A-label round trip applies IDNA2008's stricter tables to "xn--" labels, which
+  // the URL standard does not; the fixed-point check in domain_to_ascii takes its place.
+  char* out = nullptr;
+  int rc = idn2_to_ascii_8z(name.c_str(), &out, IDN2_NONTRANSITIONAL | IDN2_NO_ALABEL_ROUNDTRIP);
+  std::unique_ptr<char, decltype(&std::free)> owner(out, &std::free);
+  if (rc != IDN2_OK || out == nullptr) return std::nullopt;
+  return ascii_lower(out);
 }
 
 // UTS #46 ToASCII, non-transitional, without the strict rules (no STD3, no DNS lengths).
@@ -112,11 +147,14 @@ HostParse domain_to_ascii(std::string_view domain) {
     // An ASCII forbidden code point survives the mapping; say so before libidn2 names it
     // something vaguer (and before a NUL could cut its C string short).
     if (has_forbidden_domain(domain)) return {std::nullopt, UrlError::InvalidDomainCharacter};
-    char* out = nullptr;
-    int rc = idn2_to_ascii_8z(lower.c_str(), &out, IDN2_NONTRANSITIONAL);
-    std::unique_ptr<char, decltype(&std::free)> owner(out, &std::free);
-    if (rc != IDN2_OK || out == nullptr) return {std::nullopt, UrlError::InvalidDomainName};
-    lower = ascii_lower(out);
+    std::optional<std::string> ascii = idn_to_ascii(lower);
+    if (!ascii) return {std::nullopt, UrlError::InvalidDomainName};
+    if (has_forbidden_domain(*ascii)) return {std::nullopt, UrlError::InvalidDomainCharacter};
+    // A name is only accepted in a form that reads back as itself, so a serialised URL
+    // always parses again ("a+\u00fc" would give an A-label libidn2 cannot decode).
+    if (!has_sound_a_labels(*ascii) || (*ascii != lower && idn_to_ascii(*ascii) != ascii))
+      return {std::nullopt, UrlError::InvalidDomainName};
+    lower = std::move(*ascii);
   }
   if (lower.empty()) return {std::nullopt, UrlError::EmptyHost};
   if (has_forbidden_domain(lower)) return {std::nullopt, UrlError::InvalidDomainCharacter};
@@ -147,20 +185,6 @@ std::optional<std::uint64_t> parse_ipv4_number(std::string_view in) {
     if (value > kTooLarge) value = kTooLarge;
   }
   return value;
-}
-
-std::vector<std::string_view> split_dots(std::string_view s) {
-  std::vector<std::string_view> parts;
-  std::size_t start = 0;
-  while (true) {
-    std::size_t dot = s.find('.', start);
-    if (dot == std::string_view::npos) {
-      parts.push_back(s.substr(start));
-      return parts;
-    }
-    parts.push_back(s.substr(start, dot - start));
-    start = dot + 1;
-  }
 }
 
 bool ends_in_a_number(std::string_view domain) {

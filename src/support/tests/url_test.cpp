@@ -107,6 +107,13 @@ const HrefRow kAbsolute[] = {
     {"http://ＡＢ.com/", "http://ab.com/"},
     {"http://a。b/", "http://a.b/"},
     {"http://xn--zca/", "http://xn--zca/"},
+    {"http://xn--ls8h.la/", "http://xn--ls8h.la/"},
+    {"http://a_ü.de/", "http://xn--a_-yka.de/"},
+    {"http://xn--a_-yka.DE/", "http://xn--a_-yka.de/"},
+    {"http://ＡＢ.ü/", "http://ab.xn--tda/"},
+    {"http://אב.com/", "http://xn--4dbc.com/"},
+    {"http://ς.gr/", "http://xn--3xa.gr/"},
+    {"http://a.ü./", "http://a.xn--tda./"},
     {"foo://ex%20ample/", "foo://ex%20ample/"},
     {"foo://exAmple/", "foo://exAmple/"},
     {"foo://ü/", "foo://%C3%BC/"},
@@ -274,6 +281,11 @@ const FailureRow kFailures[] = {
     {"http://＜/", "invalid domain character"},
     {"http://xn--abc/", "invalid international domain name"},
     {"http://a.xn--/", "invalid international domain name"},
+    {"http://xn--zca_/", "invalid international domain name"},
+    {"http://xn--abc-/", "invalid international domain name"},
+    {"http://ü＜.de/", "invalid domain character"},
+    {"http://ü%20.de/", "invalid domain character"},
+    {"http://ü%00.de/", "invalid domain character"},
     {"foo://ex ample/", "invalid domain character"},
     {"foo://a<b/", "invalid domain character"},
     {"foo://a^b/", "invalid domain character"},
@@ -376,6 +388,15 @@ TEST(UrlParse, RelativeInputsResolveAgainstTheBase) {
     EXPECT_EQ(outcome(parse_url(row.input, base)), row.expected)
         << "input: " << row.input << " base: " << row.base;
   }
+}
+
+// libidn2 would turn "a+\u00fc" into an A-label that it refuses to read back; such a name is
+// refused up front, so that every href the parser gives parses again.
+TEST(UrlParse, InternationalNamesReadBackAsThemselves) {
+  EXPECT_EQ(outcome(parse_url("http://a+ü.de/")), "failure: invalid international domain name");
+  EXPECT_EQ(outcome(parse_url("http://xn--a+-yka.de/")),
+            "failure: invalid international domain name");
+  EXPECT_EQ(outcome(parse_url("http://a+b.de/")), "http://a+b.de/");
 }
 
 TEST(UrlParse, EveryFailureTextIsTheListedOne) {
