@@ -54,7 +54,9 @@ struct UrlParse {
   UrlError error = UrlError::RelativeWithoutBase;
 };
 
-// Parses an absolute URL, or one relative to `base`. Invalid UTF-8 is read as U+FFFD.
+// Parses an absolute URL, or one relative to `base`. Leading and trailing C0 controls and
+// spaces go first, and tab, LF and CR anywhere; invalid UTF-8 is read as U+FFFD. Non-ASCII
+// host names become their ASCII form through libidn2 (UTS #46, non-transitional).
 UrlParse parse_url(std::string_view input);
 UrlParse parse_url(std::string_view input, const Url& base);
 
