@@ -397,4 +397,6 @@ std::string serialize_host(const UrlHost& host) {
   return "";
 }
 
+std::string percent_decode(std::string_view component) { return url_parts::percent_decode(component); }
+
 }  // namespace quelvar::support

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -86,6 +87,75 @@ struct PeerConnection {
   std::optional<std::vector<std::string>> alpn_offered;
   std::string alpn_selected;
 };
+
+// One request as the peer received it: the head's lines without CR LF, and the body by length.
+struct RecordedRequest {
+  std::string request_line;
+  std::vector<std::string> header_lines;  // exactly as sent, e.g. "x-one:  a "
+  std::string body;
+
+  // The values of every line whose name equals `name` exactly, the text after ":" untouched.
+  std::vector<std::string> values(const std::string& name) const {
+    std::vector<std::string> found;
+    for (const auto& line : header_lines) {
+      if (line.size() > name.size() && line.compare(0, name.size(), name) == 0 &&
+          line[name.size()] == ':') {
+        found.push_back(line.substr(name.size() + 1));
+      }
+    }
+    return found;
+  }
+  // True when some line's name equals `name` ignoring ASCII case.
+  bool has(std::string name) const {
+    auto lower = [](std::string t) {
+      for (char& c : t) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      return t;
+    };
+    name = lower(name);
+    for (const auto& line : header_lines) {
+      if (lower(line.substr(0, line.find(':'))) == name) return true;
+    }
+    return false;
+  }
+};
+
+// The requests of the connections in order; each body is read by its content-length.
+inline std::vector<RecordedRequest> recorded_requests(const std::vector<PeerConnection>& connections) {
+  std::vector<RecordedRequest> out;
+  for (const auto& connection : connections) {
+    std::string_view rest = connection.raw;
+    while (!rest.empty()) {
+      auto end = rest.find("\r\n\r\n");
+      if (end == std::string_view::npos) break;
+      RecordedRequest request;
+      std::string_view head = rest.substr(0, end);
+      rest.remove_prefix(end + 4);
+      std::size_t length = 0;
+      bool first = true;
+      while (!head.empty()) {
+        auto eol = head.find("\r\n");
+        std::string line(head.substr(0, eol));
+        head.remove_prefix(eol == std::string_view::npos ? head.size() : eol + 2);
+        if (first) {
+          request.request_line = line;
+          first = false;
+          continue;
+        }
+        auto colon = line.find(':');
+        std::string name = line.substr(0, colon);
+        for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (name == "content-length" && colon != std::string::npos) {
+          length = std::stoul(line.substr(colon + 1));
+        }
+        request.header_lines.push_back(line);
+      }
+      request.body = std::string(rest.substr(0, std::min(length, rest.size())));
+      rest.remove_prefix(std::min(length, rest.size()));
+      out.push_back(std::move(request));
+    }
+  }
+  return out;
+}
 
 struct PeerOptions {
   nlohmann::json script;  // path -> list of actions, see http_peer.py
