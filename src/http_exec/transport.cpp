@@ -23,6 +23,8 @@ struct ListDeleter {
 struct HopState {
   HopResult* result = nullptr;
   bool follow_redirects = false;
+  bool head_only = false;  // a HEAD sent with a body: libcurl would wait for a response body
+  bool ended_at_head = false;
   bool callback_failed = false;
 };
 
@@ -42,6 +44,10 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
           result.head.first("location")) {
         result.end = HopResult::End::kRedirect;
         return 0;  // stop here: the hop loop follows it
+      }
+      if (state->head_only) {
+        state->ended_at_head = true;
+        return 0;  // the response to a HEAD ends with its head
       }
     }
     return n;
@@ -94,7 +100,9 @@ Transport::~Transport() = default;
 
 HopResult Transport::run_hop(const HopRequest& request, std::optional<Clock::time_point> deadline) {
   HopResult result;
-  HopState state{&result, request.follow_redirects, false};
+  HopState state;
+  state.result = &result;
+  state.follow_redirects = request.follow_redirects;
   std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
   std::unique_ptr<curl_slist, ListDeleter> headers;
   if (!easy || !multi_->handle) {
@@ -136,6 +144,7 @@ HopResult Transport::run_hop(const HopRequest& request, std::optional<Clock::tim
 #endif
 
   bool has_body = request.body && !request.body->empty();
+  state.head_only = has_body && request.method == "HEAD";
   if (has_body) {
     curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE,
                      static_cast<curl_off_t>(request.body->size()));
@@ -197,7 +206,7 @@ HopResult Transport::run_hop(const HopRequest& request, std::optional<Clock::tim
   if (result.end == HopResult::End::kDeadline) return result;
   if (state.callback_failed) {
     result.end = HopResult::End::kFailed;
-  } else if (code == CURLE_OK) {
+  } else if (code == CURLE_OK || (code == CURLE_WRITE_ERROR && state.ended_at_head)) {
     result.end = HopResult::End::kDone;
   } else if (code == CURLE_WRITE_ERROR &&
              (result.end == HopResult::End::kRedirect || result.end == HopResult::End::kCut)) {

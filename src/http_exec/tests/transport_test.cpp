@@ -82,6 +82,7 @@ TEST_F(TransportTest, MethodsTakeTheirLibcurlForms) {
       {"GET", "", "GET / HTTP/1.1", false},
       {"GET", "xy", "GET / HTTP/1.1", true},
       {"HEAD", "", "HEAD / HTTP/1.1", false},
+      {"HEAD", "xy", "HEAD / HTTP/1.1", true},
       {"POST", "", "POST / HTTP/1.1", false},
       {"DELETE", "", "DELETE / HTTP/1.1", false},
       {"PROPFIND", "xy", "PROPFIND / HTTP/1.1", true},
