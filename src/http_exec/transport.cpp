@@ -32,6 +32,18 @@ bool is_followed_status(std::uint16_t code) {
   return code == 301 || code == 302 || code == 303 || code == 307 || code == 308;
 }
 
+// One allocation for a body of announced length, instead of a chain of growing copies.
+void reserve_for_length(HopResult& result) {
+  auto length = result.head.first("content-length");
+  if (!length || length->empty() || length->size() > 9) return;
+  std::size_t n = 0;
+  for (char c : *length) {
+    if (c < '0' || c > '9') return;
+    n = n * 10 + static_cast<std::size_t>(c - '0');
+  }
+  result.body.reserve(std::min(n, kBodyLimit));
+}
+
 // Callbacks must never let an exception unwind into libcurl: any throw aborts the transfer.
 std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
   auto* state = static_cast<HopState*>(user);
@@ -45,6 +57,7 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
         result.end = HopResult::End::kRedirect;
         return 0;  // stop here: the hop loop follows it
       }
+      reserve_for_length(result);
       if (state->head_only) {
         state->ended_at_head = true;
         return 0;  // the response to a HEAD ends with its head
