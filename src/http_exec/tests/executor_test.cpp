@@ -28,11 +28,11 @@ HttpRequest request(std::string method, std::string url) {
   return r;
 }
 
-const HttpResponse& response_of(const HttpOutcome& outcome) {
+// A copy, so that it may be taken from the temporary outcome of execute().
+HttpResponse response_of(const HttpOutcome& outcome) {
   if (auto* error = std::get_if<std::string>(&outcome)) {
     ADD_FAILURE() << "the call failed: " << *error;
-    static const HttpResponse none;
-    return none;
+    return {};
   }
   return std::get<HttpResponse>(outcome);
 }
@@ -109,6 +109,25 @@ TEST_F(ExecutorTest, TheReplyTextCarriesOurPhraseGroupedHeadersAndTimings) {
   EXPECT_LE(response.timings.wait_ms, response.timings.total_ms);
   EXPECT_LE(static_cast<double>(response.duration_ms), response.timings.total_ms);
   EXPECT_FALSE(response.truncated);
+}
+
+TEST_F(ExecutorTest, InterimBlocksTrailersAndOldVersionsStayOutOfTheResult) {
+  HttpPeer peer(Json{
+      {"/interim", answer("HTTP/1.1 103 Early Hints\r\nLink: </a>\r\n\r\n"
+                          "HTTP/1.1 299 Odd\r\nX-Final: 1\r\nTransfer-Encoding: chunked\r\n"
+                          "Trailer: X-Late\r\n\r\n2\r\nhi\r\n0\r\nX-Late: 1\r\n\r\n")},
+      {"/old", Json::array({{{"send", "HTTP/1.0 200 OK\r\nX-Old: 1\r\n\r\nfrom 1.0"}}, {{"close", true}}})},
+  });
+  const HttpResponse& interim = response_of(execute(request("GET", peer.url("/interim"))));
+  EXPECT_EQ(interim.status, "299");
+  EXPECT_EQ(body_of(interim), "hi");
+  std::vector<std::string> names;
+  for (const auto& h : interim.headers) names.push_back(h.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"x-final", "transfer-encoding", "trailer"}));
+
+  const HttpResponse& old = response_of(execute(request("GET", peer.url("/old"))));
+  EXPECT_EQ(old.timings.protocol, "HTTP/1.0");
+  EXPECT_EQ(body_of(old), "from 1.0");
 }
 
 TEST_F(ExecutorTest, ChecksFailInOrderWithTheirTextsAndConnectNothing) {
