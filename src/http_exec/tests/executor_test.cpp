@@ -75,6 +75,20 @@ TEST_F(ExecutorTest, SendsTheRequestExactlyAsComposed) {
   for (const auto& line : sent[0].header_lines) EXPECT_FALSE(line.starts_with(" ")) << line;
 }
 
+TEST_F(ExecutorTest, ALargeBodyGoesWithoutExpectOrAFormType) {
+  HttpPeer peer(Json{{"*", answer(kOk)}});
+  std::string body(1536 * 1024, 'b');
+  HttpRequest r = request("PUT", peer.url("/upload"));
+  r.body_base64 = support::encode_base64(body);
+  EXPECT_EQ(response_of(execute(r)).status_code, 200);
+  auto sent = recorded_requests(peer.connections(1));
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].values("content-length"), std::vector<std::string>{" " + std::to_string(body.size())});
+  EXPECT_FALSE(sent[0].has("expect"));
+  EXPECT_FALSE(sent[0].has("content-type"));
+  EXPECT_TRUE(sent[0].body == body);
+}
+
 TEST_F(ExecutorTest, OurUserAgentUnlessTheUntrimmedNameIsUserAgent) {
   HttpPeer peer(Json{{"*", answer(kOk)}});
   HttpRequest leading_blank = request("GET", peer.url());
