@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "grpc_exec/record_readers.h"
 #include "http_exec/record_readers.h"
 
 namespace {
@@ -75,12 +76,25 @@ std::string_view check_message(std::string_view bytes, const std::string& messag
   finding("unknown message", bytes, message);
 }
 
-bool same(const HttpRequest& a, const HttpRequest& b) {
-  if (a.headers.size() != b.headers.size()) return false;
-  for (std::size_t i = 0; i < a.headers.size(); ++i) {
-    if (a.headers[i].name != b.headers[i].name || a.headers[i].value != b.headers[i].value) return false;
+bool same(const std::vector<quelvar::http::HttpHeader>& a, const std::vector<quelvar::http::HttpHeader>& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i].name != b[i].name || a[i].value != b[i].value) return false;
   }
-  return a.method == b.method && a.url == b.url && a.body_base64 == b.body_base64 &&
+  return true;
+}
+
+bool same(const quelvar::grpc_exec::GrpcRequest& a, const quelvar::grpc_exec::GrpcRequest& b) {
+  return a.target == b.target && a.service_name == b.service_name && a.method_name == b.method_name &&
+         same(a.metadata, b.metadata) && a.body_json == b.body_json && a.timeout_ms == b.timeout_ms &&
+         a.plaintext == b.plaintext && a.skip_tls_verification == b.skip_tls_verification &&
+         a.use_reflection == b.use_reflection && a.service_definition == b.service_definition &&
+         a.tls_server_name == b.tls_server_name && a.emit_default_values == b.emit_default_values &&
+         a.max_response_message_mb == b.max_response_message_mb;
+}
+
+bool same(const HttpRequest& a, const HttpRequest& b) {
+  return same(a.headers, b.headers) && a.method == b.method && a.url == b.url && a.body_base64 == b.body_base64 &&
          a.timeout_ms == b.timeout_ms && a.disable_redirects == b.disable_redirects &&
          a.skip_tls_verification == b.skip_tls_verification;
 }
@@ -145,7 +159,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!bom && !nul && !too_deep && any.ok() != nlohmann::json::accept(bytes)) {
     finding("well-formedness differs from nlohmann::json::accept", bytes, any ? "" : any.message());
   }
-  check(bytes, any, quelvar::http::http_request_shape(), same);
+  check(bytes, any, quelvar::http::http_request_shape(),
+        [](const HttpRequest& a, const HttpRequest& b) { return same(a, b); });
+  check(bytes, any, quelvar::grpc_exec::grpc_request_shape(),
+        [](const quelvar::grpc_exec::GrpcRequest& a, const quelvar::grpc_exec::GrpcRequest& b) {
+          return same(a, b);
+        });
   check(bytes, any, enclosing_shape(), [](const Enclosing& a, const Enclosing& b) {
     return a.call_id == b.call_id && same(a.request, b.request);
   });

@@ -13,13 +13,21 @@ using json = nlohmann::json;
 
 class IpcSource final : public ValueSource {
  public:
+  using Entries = std::vector<std::pair<std::string, const json*>>;
+
   explicit IpcSource(const json& value) : current_(&value) {}
-  explicit IpcSource(json&& owned)
-      : owned_(std::make_unique<json>(std::move(owned))), current_(owned_.get()) {}
+  // Entries set aside, shown as one object; they point into the value the shell parsed.
+  explicit IpcSource(Entries entries) : buffered_(true), entries_(std::move(entries)) {}
 
   Result<Token> begin_value() override {
-    const json& value = *current_;
     Token token;
+    if (buffered_ && !virtual_begun_) {
+      virtual_begun_ = true;
+      token.kind = Kind::object;
+      frames_.push_back({nullptr, 0, {}});
+      return token;
+    }
+    const json& value = *current_;
     switch (value.type()) {
       case json::value_t::null:
         return token;
@@ -76,6 +84,15 @@ class IpcSource final : public ValueSource {
 
   Result<std::optional<std::string>> next_key() override {
     Frame& frame = frames_.back();
+    if (!frame.container) {  // the entries set aside
+      if (frame.index == entries_.size()) {
+        frames_.pop_back();
+        return std::optional<std::string>();
+      }
+      const auto& [key, value] = entries_[frame.index++];
+      current_ = value;
+      return std::optional<std::string>(key);
+    }
     if (frame.entry == frame.container->get_ref<const json::object_t&>().end()) {
       frames_.pop_back();
       return std::optional<std::string>();
@@ -96,10 +113,10 @@ class IpcSource final : public ValueSource {
   std::size_t buffered_count() const override { return kept_.size(); }
 
   std::unique_ptr<ValueSource> take_buffered(std::size_t mark) override {
-    json object = json::object();
-    for (std::size_t i = mark; i < kept_.size(); ++i) object[kept_[i].first] = *kept_[i].second;
+    Entries entries(std::make_move_iterator(kept_.begin() + static_cast<long>(mark)),
+                    std::make_move_iterator(kept_.end()));
     kept_.resize(mark);
-    return std::make_unique<IpcSource>(std::move(object));
+    return std::make_unique<IpcSource>(std::move(entries));
   }
 
   Failure wrong_type(const Token& found, std::string_view expected) override {
@@ -115,15 +132,18 @@ class IpcSource final : public ValueSource {
 
  private:
   struct Frame {
-    const json* container;
-    std::size_t index;                      // arrays
+    const json* container;                  // null for the entries set aside
+    std::size_t index;                      // arrays and entries
     json::object_t::const_iterator entry;  // objects
   };
 
-  std::unique_ptr<json> owned_;  // the object of entries set aside, for a flattened record
-  const json* current_;          // the value begin_value reads next
+  const json* current_ = nullptr;  // the value begin_value reads next
   std::vector<Frame> frames_;
-  std::vector<std::pair<std::string, const json*>> kept_;
+  Entries kept_;  // set aside by buffer_value
+
+  bool buffered_ = false;
+  bool virtual_begun_ = false;
+  Entries entries_;
 };
 
 }  // namespace

@@ -33,10 +33,11 @@ std::string render(const HttpRequest& r) {
          " skiptls=" + (r.skip_tls_verification ? "1" : "0");
 }
 
-enum class Form { ipc, body, flat };
+enum class Form { ipc, body, flat, ipc_flat };
 constexpr Form ipc = Form::ipc;
 constexpr Form body = Form::body;
 constexpr Form flat = Form::flat;
+constexpr Form ipc_flat = Form::ipc_flat;  // an enclosing record given as an IPC value
 
 struct Row {
   Form form;
@@ -54,8 +55,11 @@ std::string outcome(Form form, const std::string& input) {
       const auto result = read_http_request_body(input);
       return result ? render(*result) : result.message();
     }
-    case Form::flat: {
-      const auto result = support::record_from_body(input, stream_send_shape());
+    case Form::flat:
+    case Form::ipc_flat: {
+      const auto result = form == Form::flat
+                              ? support::record_from_body(input, stream_send_shape())
+                              : support::record_from_ipc(nlohmann::json::parse(input), stream_send_shape());
       return result ? "callId=" + result->call_id + " " + render(result->request) : result.message();
     }
   }
@@ -63,7 +67,7 @@ std::string outcome(Form form, const std::string& input) {
 }
 
 void check(const std::vector<Row>& rows) {
-  static const char* const names[] = {"ipc", "body", "flat"};
+  static const char* const names[] = {"ipc", "body", "flat", "ipc_flat"};
   for (const auto& row : rows) {
     EXPECT_EQ(outcome(row.form, row.input), row.expected)
         << names[static_cast<int>(row.form)] << ": " << row.input;
@@ -258,6 +262,12 @@ TEST(HttpRequestReader, FlattenedBesideTheEnclosingKeys) {
       {flat, R"({"callId":"c","method":"GET","url":"u"} x)", "trailing characters at line 1 column 41"},
       {flat, R"({"callId":"c","method":"GET","url":"u")", "EOF while parsing an object at line 1 column 38"},
       {flat, R"({"callId":"c","Method":"GET","url":"u"})", "missing field `method` at line 1 column 39"},
+      {ipc_flat, R"({"url":"u","x":[1],"callId":"c","method":"GET","method":"PUT"})", "callId=c PUT u headers=[] body= timeout=0 noredirect=0 skiptls=0"},
+      {ipc_flat, R"({"url":"u","method":"GET"})", "missing field `callId`"},
+      {ipc_flat, R"({"callId":"c","url":"u"})", "missing field `method`"},
+      {ipc_flat, R"({"callId":"c","method":"GET","url":"u","headers":[["X","1"],["Y"]]})",
+       "invalid length 1, expected struct HttpHeader with 2 elements"},
+      {ipc_flat, R"(["c","GET","u"])", "invalid type: sequence, expected struct StreamSend"},
   });
 }
 
