@@ -38,8 +38,9 @@ constexpr std::string_view kSyntax[] = {
 constexpr std::string_view kTemplates[] = {"missing field `", "duplicate field `", "invalid type: ",
                                            "invalid value: ", "invalid length "};
 
+// libFuzzer keeps the input itself as the finding's artifact.
 [[noreturn]] void finding(const char* what, std::string_view bytes, const std::string& message) {
-  std::fprintf(stderr, "%s: %s\n", what, message.c_str());
+  std::fprintf(stderr, "%s (input of %zu bytes): %s\n", what, bytes.size(), message.c_str());
   std::abort();
 }
 
