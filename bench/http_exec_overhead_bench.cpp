@@ -2,6 +2,7 @@
 // request in and reply text out, and (b) a bare libcurl easy transfer with a fresh handle and
 // connection, against one loopback server, for a 2-byte and a 1 MiB body.
 #include <benchmark/benchmark.h>
+#include <nlohmann/json.hpp>
 #include <curl/curl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -18,6 +19,7 @@
 
 #include "http_exec/crypto_provider.h"
 #include "http_exec/executor.h"
+#include "http_exec/record_readers.h"
 #include "http_exec/record_writers.h"
 
 extern char** environ;
@@ -88,14 +90,14 @@ void raw_libcurl(const std::string& url) {
   benchmark::DoNotOptimize(body.data());
 }
 
-// (a): the command's road from the request to the reply text.
-void ours(const std::string& url) {
-  quelvar::http::HttpRequest request;
-  request.method = "GET";
-  request.url = url;
-  auto outcome = quelvar::http::execute(std::move(request));
-  if (auto* response = std::get_if<quelvar::http::HttpResponse>(&outcome)) {
-    std::string text = quelvar::http::to_ipc_text(std::move(*response));
+// (a): the command's road from the argument text to the reply text.
+void ours(const std::string& arguments) {
+  auto parsed = nlohmann::json::parse(arguments);
+  auto request = quelvar::http::read_http_request(parsed["request"]);
+  if (!request) return;
+  auto outcome = quelvar::http::execute(std::move(request).value());
+  if (outcome) {
+    std::string text = quelvar::http::to_ipc_text(std::move(outcome).value());
     benchmark::DoNotOptimize(text.data());
   }
 }
@@ -118,10 +120,11 @@ const Figures& figures(const std::string& path) {
   int rounds = 2000;
   if (const char* text = std::getenv("QUELVAR_BENCH_HTTP_ROUNDS")) rounds = std::max(1, std::atoi(text));
   std::string url = "http://127.0.0.1:" + std::to_string(server().port()) + path;
+  const std::string arguments = R"({"request":{"method":"GET","url":")" + url + R"("}})";
   std::vector<double> a, b;
   for (int i = 0; i < rounds; ++i) {
     auto t0 = Clock::now();
-    ours(url);
+    ours(arguments);
     auto t1 = Clock::now();
     raw_libcurl(url);
     auto t2 = Clock::now();

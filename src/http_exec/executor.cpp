@@ -35,6 +35,8 @@ struct PreparedCall {
   bool skip_tls_verification = false;
 };
 
+support::Failure fail(std::string message) { return support::Failure{std::move(message)}; }
+
 // The URL as libcurl gets it and as messages show it: without user name and password.
 std::string wire_url(support::Url url) {
   url.username.clear();
@@ -42,23 +44,23 @@ std::string wire_url(support::Url url) {
   return support::serialize_url(url);
 }
 
-std::variant<PreparedCall, std::string> prepare(const HttpRequest& request) {
+support::Result<PreparedCall> prepare(const HttpRequest& request) {
   PreparedCall call;
   auto method = normalise_method(request.method);
-  if (!method) return unsupported_method_message(request.method);
+  if (!method) return fail(unsupported_method_message(request.method));
   call.method = std::move(*method);
 
   auto parsed = support::parse_url(support::trim_white_space(request.url));
-  if (!parsed.url) return "Invalid URL: " + std::string(support::url_error_text(parsed.error));
+  if (!parsed.url) return fail("Invalid URL: " + std::string(support::url_error_text(parsed.error)));
   call.url = std::move(*parsed.url);
   if (call.url.scheme != "http" && call.url.scheme != "https") {
-    return "Only http and https URLs can be sent, not " + call.url.scheme + ":";
+    return fail("Only http and https URLs can be sent, not " + call.url.scheme + ":");
   }
 
   call.limit_ms = request.timeout_ms == 0 ? kDefaultLimitMs : request.timeout_ms;
 
   auto body = support::decode_base64(request.body_base64);
-  if (!body) return std::string("The request body is not valid base64");
+  if (!body) return fail("The request body is not valid base64");
   call.body = std::move(*body);
 
   std::string credentials;
@@ -66,7 +68,7 @@ std::variant<PreparedCall, std::string> prepare(const HttpRequest& request) {
     credentials = support::percent_decode(call.url.username) + ":" + support::percent_decode(call.url.password);
   }
   auto headers = outgoing_headers(request.headers, credentials, call.body.size());
-  if (!headers) return describe_error({FailureKind::kBuilder, {}});
+  if (!headers) return fail(describe_error({FailureKind::kBuilder, {}}));
   call.headers = std::move(*headers);
   call.url.username.clear();
   call.url.password.clear();
@@ -155,24 +157,24 @@ HttpOutcome run(PreparedCall call) {
 
     switch (result.end) {
       case HopResult::End::kDeadline:
-        return describe_error({FailureKind::kTimedOut, hop.url});
+        return fail(describe_error({FailureKind::kTimedOut, hop.url}));
       case HopResult::End::kFailed:
         if (result.curl_code == 2 /* CURLE_FAILED_INIT */) {
-          return std::string("Could not create the HTTP client: libcurl could not be set up");
+          return fail("Could not create the HTTP client: libcurl could not be set up");
         }
-        return describe_error({classify_curl_code(result.curl_code, result.connection_up,
+        return fail(describe_error({classify_curl_code(result.curl_code, result.connection_up,
                                                   result.head.complete()),
-                               hop.url});
+                               hop.url}));
       case HopResult::End::kRedirect: {
         if (redirects == kMaxRedirects ||
             !follow(call, result.head.status_code(), result.head.first("location").value_or(""))) {
-          return describe_error({FailureKind::kRedirect, hop.url});
+          return fail(describe_error({FailureKind::kRedirect, hop.url}));
         }
         continue;
       }
       case HopResult::End::kDone:
       case HopResult::End::kCut:
-        if (!result.head.complete()) return describe_error({FailureKind::kSending, hop.url});
+        if (!result.head.complete()) return fail(describe_error({FailureKind::kSending, hop.url}));
         return fill_response(std::move(result), start, end);
     }
   }
@@ -181,8 +183,8 @@ HttpOutcome run(PreparedCall call) {
 HttpOutcome run_request(const HttpRequest& request) {
   install_crypto_provider();
   auto prepared = prepare(request);
-  if (auto* error = std::get_if<std::string>(&prepared)) return std::move(*error);
-  return run(std::move(std::get<PreparedCall>(prepared)));
+  if (!prepared) return std::move(prepared).failure();
+  return run(std::move(prepared).value());
 }
 
 }  // namespace
@@ -195,16 +197,16 @@ void execute_with(HttpRequest request, std::function<void(HttpOutcome)> done) {
   auto call = std::make_shared<Call>(Call{std::move(request), std::move(done)});
   try {
     std::thread([call] {
-      HttpOutcome outcome;
+      std::optional<HttpOutcome> outcome;
       try {
-        outcome = run_request(call->request);
+        outcome.emplace(run_request(call->request));
       } catch (...) {
-        outcome = std::string("Could not create the HTTP client: out of resources");
+        outcome.emplace(fail("Could not create the HTTP client: out of resources"));
       }
-      call->done(std::move(outcome));
+      call->done(std::move(*outcome));
     }).detach();
   } catch (const std::system_error&) {
-    call->done(std::string("Could not create the HTTP client: no thread could be started"));
+    call->done(fail("Could not create the HTTP client: no thread could be started"));
   }
 }
 

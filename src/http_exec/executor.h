@@ -4,14 +4,14 @@
 
 #include <functional>
 #include <string>
-#include <variant>
 
 #include "http_exec/records.h"
+#include "support/result.h"
 
 namespace quelvar::http {
 
-// The response, or the error sentence the user reads.
-using HttpOutcome = std::variant<HttpResponse, std::string>;
+// The response, or the error sentence the user reads as the failure's message.
+using HttpOutcome = support::Result<HttpResponse>;
 
 // Runs the call on a thread of its own (a stream may last hours and must not hold a shared
 // pool) and hands the outcome to `done` on that thread. The call has one deadline for all hops

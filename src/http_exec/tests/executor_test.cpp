@@ -30,16 +30,16 @@ HttpRequest request(std::string method, std::string url) {
 
 // A copy, so that it may be taken from the temporary outcome of execute().
 HttpResponse response_of(const HttpOutcome& outcome) {
-  if (auto* error = std::get_if<std::string>(&outcome)) {
-    ADD_FAILURE() << "the call failed: " << *error;
+  if (!outcome) {
+    ADD_FAILURE() << "the call failed: " << outcome.message();
     return {};
   }
-  return std::get<HttpResponse>(outcome);
+  return *outcome;
 }
 
 std::string error_of(const HttpOutcome& outcome) {
-  if (auto* error = std::get_if<std::string>(&outcome)) return *error;
-  ADD_FAILURE() << "the call answered " << std::get<HttpResponse>(outcome).status;
+  if (!outcome) return outcome.message();
+  ADD_FAILURE() << "the call answered " << outcome->status;
   return {};
 }
 
