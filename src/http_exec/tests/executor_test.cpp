@@ -4,8 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <future>
+#include <mutex>
 #include <regex>
 
+#include "http_exec/commands.h"
 #include "http_exec/record_writers.h"
 #include "http_exec/transport.h"
 #include "peers/http_peer.h"
@@ -142,6 +146,35 @@ TEST_F(ExecutorTest, InterimBlocksTrailersAndOldVersionsStayOutOfTheResult) {
   const HttpResponse& old = response_of(execute(request("GET", peer.url("/old"))));
   EXPECT_EQ(old.timings.protocol, "HTTP/1.0");
   EXPECT_EQ(body_of(old), "from 1.0");
+}
+
+TEST_F(ExecutorTest, CallsRunSideBySideAndTheQuickOneAnswersFirst) {
+  HttpPeer peer(Json{{"/slow", Json::array({{{"pause_ms", 2000}}, {{"send", kOk}}})},
+                     {"/quick", answer(kOk)}});
+  std::mutex lock;
+  std::condition_variable changed;
+  std::vector<std::string> answers;
+  auto record = [&](std::string name) {
+    return [&, name](support::Result<std::string> reply) {
+      std::lock_guard guard(lock);
+      answers.push_back(name + (reply ? " " + reply->substr(0, 17) : " failed: " + reply.message()));
+      changed.notify_all();
+    };
+  };
+  execute_http(request("GET", peer.url("/slow")), record("slow"));
+  execute_http(request("GET", peer.url("/quick")), record("quick"));
+  std::unique_lock guard(lock);
+  changed.wait(guard, [&] { return answers.size() == 2; });
+  EXPECT_EQ(answers, (std::vector<std::string>{"quick {\"statusCode\":200", "slow {\"statusCode\":200"}));
+}
+
+TEST_F(ExecutorTest, TheCommandAnswersTheSentenceUnchanged) {
+  std::promise<support::Result<std::string>> reply;
+  execute_http(request("", "http://127.0.0.1:1/"),
+               [&](support::Result<std::string> r) { reply.set_value(std::move(r)); });
+  auto answered = reply.get_future().get();
+  ASSERT_FALSE(answered);
+  EXPECT_EQ(answered.message(), "Unsupported HTTP method \"\"");
 }
 
 TEST_F(ExecutorTest, ChecksFailInOrderWithTheirTextsAndConnectNothing) {
