@@ -13,6 +13,8 @@ Actions:
   {"stall": true}         send nothing more; wait until the client closes
   {"close": true}         close the connection now
 An action list that ends without "close" or "stall" keeps the connection for the next request.
+A CONNECT request (proxy mode) is answered by the "CONNECT" entry when the script has one, else
+by "200 Connection established" and a relay to the named host and port.
 
 The first line on standard output is "PORT n". When the client's connection ends, one JSON line is
 appended to the log: {"conn": i (in accept order), "raw_hex": all bytes received, "accepted": t, "closed": t,
@@ -119,6 +121,9 @@ class Handler(socketserver.BaseRequestHandler):
                     buffer += self.recv_more()
                 del buffer[:length]
                 target = head.split(b"\r\n", 1)[0].split(b" ")
+                if target[0] == b"CONNECT" and len(target) > 1:
+                    self.tunnel(target[1].decode("latin-1"), bytes(buffer))
+                    raise Stop("client")
                 path = urllib.parse.urlsplit(target[1].decode("latin-1")).path if len(target) > 1 else ""
                 actions = server.script.get(path, server.script.get("*", [{"close": True}]))
                 self.play(actions)
@@ -140,6 +145,41 @@ class Handler(socketserver.BaseRequestHandler):
                 "alpn_offered": self.alpn_offered,
                 "alpn_selected": self.alpn_selected,
             })
+
+    def tunnel(self, authority, early):
+        """Proxy mode: a CONNECT is answered by the script's "CONNECT" entry when it has one,
+        otherwise by 200 and a relay to `authority`; the tunnel's bytes are not recorded."""
+        if "CONNECT" in self.server.script:
+            self.play(self.server.script["CONNECT"])
+            while True:
+                self.recv_more()
+        host, _, port = authority.rpartition(":")
+        upstream = socket.create_connection((host.strip("[]"), int(port)))
+        self.conn.sendall(b"HTTP/1.1 200 Connection established\r\nX-Proxy: tunnel\r\n\r\n")
+        if early:
+            upstream.sendall(early)
+
+        def pump(source, sink):
+            try:
+                while True:
+                    data = source.recv(65536)
+                    if not data:
+                        break
+                    sink.sendall(data)
+            except OSError:
+                pass
+            finally:
+                for s in (source, sink):
+                    try:
+                        s.shutdown(socket.SHUT_RDWR)
+                    except OSError:
+                        pass
+
+        back = threading.Thread(target=pump, args=(upstream, self.conn), daemon=True)
+        back.start()
+        pump(self.conn, upstream)
+        back.join()
+        upstream.close()
 
     def play(self, actions):
         for action in actions:

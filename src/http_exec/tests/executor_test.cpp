@@ -523,6 +523,28 @@ TEST_F(ExecutorTest, ProxiesFollowTheEnvironment) {
   EXPECT_EQ(direct_sent[0].request_line, "GET /z HTTP/1.1");
 }
 
+TEST_F(TlsExecutorTest, HttpsThroughAProxyTunnelKeepsTheProxysHeadOutOfTheResult) {
+  HttpPeer target(tls_peer("selfsigned"));
+  HttpPeer proxy(Json::object());
+  HttpPeer refusing(Json{{"CONNECT", answer("HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\n\r\n")}});
+  HttpRequest r = request("GET", https(target));
+  r.skip_tls_verification = true;
+
+  setenv("https_proxy", proxy.url("").c_str(), 1);
+  const HttpResponse& tunnelled = response_of(execute(r));
+  setenv("https_proxy", refusing.url("").c_str(), 1);
+  std::string refused = error_of(execute(r));
+  quelvar::testing::clear_proxy_environment();
+
+  EXPECT_EQ(tunnelled.status_code, 200);
+  EXPECT_EQ(body_of(tunnelled), "ok");
+  for (const auto& header : tunnelled.headers) EXPECT_NE(header.name, "x-proxy");
+  auto connects = recorded_requests(proxy.connections(1));
+  ASSERT_EQ(connects.size(), 1u);
+  EXPECT_EQ(connects[0].request_line, "CONNECT 127.0.0.1:" + std::to_string(target.port()) + " HTTP/1.1");
+  EXPECT_EQ(refused, "Could not connect: error sending request for url (" + https(target) + ")");
+}
+
 TEST_F(TlsExecutorTest, NoRefererFromHttpsToHttp) {
   HttpPeer plain(Json{{"/next", answer(kOk)}});
   auto options = tls_peer("selfsigned");
