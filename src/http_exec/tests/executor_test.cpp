@@ -304,6 +304,30 @@ TEST_F(ExecutorTest, ACompressedBodyComesBackAsSent) {
   EXPECT_EQ(body, gzip);
 }
 
+TEST_F(ExecutorTest, CapitalSchemesAndIpv6LoopbackAreAccepted) {
+  HttpPeer v4(Json{{"*", answer(kOk)}});
+  EXPECT_EQ(response_of(execute(request("get", "HTTP://127.0.0.1:" + std::to_string(v4.port()) + "/caps")))
+                .status_code,
+            200);
+  auto sent = recorded_requests(v4.connections(1));
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].request_line, "GET /caps HTTP/1.1");
+
+  std::unique_ptr<HttpPeer> peer6;
+  try {
+    peer6 = std::make_unique<HttpPeer>(quelvar::testing::PeerOptions{Json{{"*", answer(kOk)}}, "::1", "", "", ""});
+  } catch (const std::runtime_error&) {
+    GTEST_SKIP() << "this machine has no IPv6 loopback";
+  }
+  HttpPeer& v6 = *peer6;
+  EXPECT_EQ(response_of(execute(request("GET", "http://[0:0::1]:" + std::to_string(v6.port()) + "/six")))
+                .status_code,
+            200);
+  auto sent6 = recorded_requests(v6.connections(1));
+  ASSERT_EQ(sent6.size(), 1u);
+  EXPECT_EQ(sent6[0].values("Host"), std::vector<std::string>{" [::1]:" + std::to_string(v6.port())});
+}
+
 TEST_F(ExecutorTest, UserInfoBecomesBasicAuthorizationAndLeavesTheUrl) {
   HttpPeer peer(Json{{"*", answer(kOk)}});
   std::string url = "http://Al%20addin:open%3Asesame@127.0.0.1:" + std::to_string(peer.port()) + "/p";
