@@ -180,6 +180,11 @@ struct Harness {
 
 TEST(SetExtraOrigins, NormalisesDeduplicatesSavesAndNotifiesOnce) {
   Harness h;
+  std::string file_when_notified;
+  h.notifier->during_call = [&](const std::string&) {
+    h.agent->status();  // the lock is free
+    file_when_notified = testing::read_file(h.path);  // saved before the notification
+  };
   EXPECT_EQ(h.agent->set_extra_origins({"  https://Example.COM:443/ ", "https://example.com", "   ",
                                         "http://127.0.0.1:8080", "https://app.quelvar.example/"}),
             std::nullopt);
@@ -193,6 +198,7 @@ TEST(SetExtraOrigins, NormalisesDeduplicatesSavesAndNotifiesOnce) {
   EXPECT_EQ(st.st_mode & 07777, 0600u);
   EXPECT_FALSE(std::filesystem::exists(h.dir.path() / "web-agent.json.tmp"));
   EXPECT_EQ(h.notifier->calls(), Calls{"changed"});
+  EXPECT_EQ(file_when_notified, testing::read_file(h.path));
   EXPECT_TRUE(h.agent->is_allowed_origin("http://127.0.0.1:8080"));
   EXPECT_FALSE(h.agent->is_allowed_origin("https://Example.COM"));
 }

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <cstdio>
 #include <thread>
 
 namespace quelvar::web_agent {
@@ -27,6 +28,17 @@ const std::string kExpired =
 
 bool is_lower_hex(const std::string& text, std::size_t size) {
   return text.size() == size && text.find_first_not_of("0123456789abcdef") == std::string::npos;
+}
+
+// The digest as the sha256sum tool computes it from the token's text.
+std::string sha256sum_of(const std::string& text) {
+  std::string command = "printf %s '" + text + "' | sha256sum";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (!pipe) return "popen failed";
+  char digest[65] = {};
+  std::size_t n = std::fread(digest, 1, 64, pipe);
+  ::pclose(pipe);
+  return std::string(digest, n);
 }
 
 struct Harness {
@@ -138,7 +150,7 @@ TEST(Pairing, AllowedAnswerIsDeliveredOnceAndOnlyToTheAskingOrigin) {
   auto file = h.file();
   ASSERT_EQ(file["pairings"].size(), 1u);
   EXPECT_EQ(file["pairings"][0]["origin"], E);
-  EXPECT_EQ(file["pairings"][0]["tokenSha256"], sha256_hex(state.token));
+  EXPECT_EQ(file["pairings"][0]["tokenSha256"], sha256sum_of(state.token));
   EXPECT_EQ(file["pairings"][0]["createdAt"], 1'767'139'200'123u);
   EXPECT_EQ(file["pairings"][0]["lastUsedAt"], 0u);
   EXPECT_EQ(testing::read_file(h.path).find(state.token), std::string::npos);
