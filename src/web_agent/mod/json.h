@@ -6,7 +6,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <filesystem>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace quelvar::web_agent {
 
@@ -17,5 +20,11 @@ nlohmann::ordered_json to_json(const AgentStatus& status);
 
 // The settings file's text: the indented form, two spaces a level, no final line break.
 std::string settings_text(const AgentConfig& config);
+
+// The settings in `text` when it is UTF-8 holding exactly one valid settings record (unknown
+// keys ignored, missing optional ones at their defaults); nothing otherwise.
+std::optional<AgentConfig> parse_settings(std::string_view text);
+// The settings in the file, or the defaults when there is no path or the file is unusable.
+AgentConfig load_settings(const std::optional<std::filesystem::path>& path);
 
 }  // namespace quelvar::web_agent
