@@ -2,9 +2,9 @@
 // with tokens. Every notification, save and wake happens after the lock is released.
 #include "web_agent/mod/agent.h"
 
-#include "web_agent/mod/build_config.h"
-
 #include <algorithm>
+
+#include "web_agent/mod/build_config.h"
 
 namespace quelvar::web_agent {
 namespace {
@@ -107,7 +107,7 @@ bool Agent::expire_pending(Inner& inner) const {
   return removed > 0;
 }
 
-PairingRequestResult Agent::request_pairing(std::string_view origin) {
+support::Result<PendingPairing> Agent::request_pairing(std::string_view origin) {
   auto request = with_inner([&](Inner& inner) -> std::optional<PendingPairing> {
     expire_pending(inner);
     std::erase_if(inner.pending, [&](const PendingPairing& p) { return p.origin == origin; });
@@ -120,14 +120,14 @@ PairingRequestResult Agent::request_pairing(std::string_view origin) {
     inner.pending.push_back(made);
     return made;
   });
-  if (!request) return {std::nullopt, std::string(kTooManyPendingMessage)};
+  if (!request) return support::Failure{std::string(kTooManyPendingMessage)};
   notifier_->pairing_requested(*request);
   notifier_->changed();
   change_notify_.wake_all();
-  return {std::move(request), {}};
+  return std::move(*request);
 }
 
-std::optional<std::string> Agent::answer_pairing(std::string_view id, bool allow) {
+support::Status Agent::answer_pairing(std::string_view id, bool allow) {
   enum class Outcome { expired, allowed, denied };
   std::optional<SettingsCopy> copy;
   auto outcome = with_inner([&](Inner& inner) {
@@ -150,11 +150,11 @@ std::optional<std::string> Agent::answer_pairing(std::string_view id, bool allow
     if (allow) copy = copy_settings(inner);
     return allow ? Outcome::allowed : Outcome::denied;
   });
-  if (outcome == Outcome::expired) return std::string(kRequestExpiredMessage);
+  if (outcome == Outcome::expired) return support::Failure{std::string(kRequestExpiredMessage)};
   if (copy) save(std::move(*copy));
   notifier_->changed();
   change_notify_.wake_all();
-  return std::nullopt;
+  return {};
 }
 
 PairingState Agent::pairing_state(std::string_view id, std::string_view origin) {

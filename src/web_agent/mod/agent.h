@@ -2,10 +2,6 @@
 // one lock, the execution permits and the change notification; plus the notifier interface.
 #pragma once
 
-#include "web_agent/mod/async.h"
-#include "web_agent/mod/random.h"
-#include "web_agent/mod/records.h"
-
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -18,6 +14,11 @@
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "support/result.h"
+#include "web_agent/mod/async.h"
+#include "web_agent/mod/random.h"
+#include "web_agent/mod/records.h"
 
 namespace quelvar::web_agent {
 
@@ -56,12 +57,6 @@ inline constexpr std::string_view kTooManyPendingMessage =
     "Too many sites are waiting for approval in Quelvar Desktop. Answer them first.";
 inline constexpr std::string_view kRequestExpiredMessage =
     "This approval request has expired. Send the request from the web app again.";
-
-// The result of Agent::request_pairing: the new request, or the error text.
-struct PairingRequestResult {
-  std::optional<PendingPairing> request;
-  std::string error;
-};
 
 class Agent {
  public:
@@ -118,15 +113,15 @@ class Agent {
 
   // Origins (the text exactly as received).
   bool is_allowed_origin(std::string_view origin);
-  // Nothing, or "{entry} is not a web address like https://{example host}".
-  std::optional<std::string> set_extra_origins(const std::vector<std::string>& entries);
+  // Fails with "{entry} is not a web address like https://{example host}".
+  support::Status set_extra_origins(const std::vector<std::string>& entries);
   void revoke_origin(std::string_view origin);
   AgentStatus status();
 
   // Pairing. expire_pending runs under the lock and tells whether it removed anything.
   bool expire_pending(Inner& inner) const;
-  PairingRequestResult request_pairing(std::string_view origin);
-  std::optional<std::string> answer_pairing(std::string_view id, bool allow);
+  support::Result<PendingPairing> request_pairing(std::string_view origin);
+  support::Status answer_pairing(std::string_view id, bool allow);
   PairingState pairing_state(std::string_view id, std::string_view origin);
   bool check_token(std::string_view origin, std::string_view token);
   void unpair_token(std::string_view origin, std::string_view token);

@@ -2,14 +2,13 @@
 // values that the interface and the agent's replies carry.
 #pragma once
 
-#include "web_agent/mod/records.h"
-
-#include <nlohmann/json.hpp>
-
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "web_agent/mod/records.h"
 
 namespace quelvar::web_agent {
 

@@ -2,13 +2,12 @@
 // with the pairings that no allowed origin covers any more pruned away.
 #include "web_agent/mod/origins.h"
 
-#include "web_agent/mod/agent.h"
-#include "web_agent/mod/build_config.h"
+#include <algorithm>
 
 #include "support/text.h"
 #include "support/url.h"
-
-#include <algorithm>
+#include "web_agent/mod/agent.h"
+#include "web_agent/mod/build_config.h"
 
 namespace quelvar::web_agent {
 
@@ -32,14 +31,14 @@ std::string not_a_web_address_message(std::string_view trimmed_entry) {
   return std::string(trimmed_entry) + " is not a web address like https://" + build::kExampleHost;
 }
 
-std::optional<std::string> Agent::set_extra_origins(const std::vector<std::string>& entries) {
+support::Status Agent::set_extra_origins(const std::vector<std::string>& entries) {
   const auto& builtin = builtin_origins();
   std::vector<std::string> origins;
   for (const auto& entry : entries) {
     auto trimmed = support::trim_white_space(entry);
     if (trimmed.empty()) continue;
     auto origin = extra_origin_form(trimmed);
-    if (!origin) return not_a_web_address_message(trimmed);
+    if (!origin) return support::Failure{not_a_web_address_message(trimmed)};
     if (std::find(origins.begin(), origins.end(), *origin) != origins.end()) continue;
     if (std::find(builtin.begin(), builtin.end(), *origin) != builtin.end()) continue;
     origins.push_back(std::move(*origin));
@@ -55,7 +54,7 @@ std::optional<std::string> Agent::set_extra_origins(const std::vector<std::strin
   });
   save(std::move(copy));
   notifier_->changed();
-  return std::nullopt;
+  return {};
 }
 
 }  // namespace quelvar::web_agent

@@ -76,9 +76,8 @@ void fill_os_random(std::span<unsigned char> out, const GetrandomCall& call,
 }
 
 void fill_os_random(std::span<unsigned char> out) {
-  fill_os_random(out, [](void* buffer, std::size_t length) {
-    return ::getrandom(buffer, length, 0);
-  });
+  fill_os_random(out,
+                 [](void* buffer, std::size_t length) { return ::getrandom(buffer, length, 0); });
 }
 
 RandomSource os_random() {

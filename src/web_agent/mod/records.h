@@ -12,9 +12,9 @@ namespace quelvar::web_agent {
 
 // One approved site. The token itself is never kept, only the digest of its text.
 struct Pairing {
-  std::string origin;            // exactly as the site sent it
-  std::string token_sha256;      // 64 lowercase hexadecimal digits
-  std::uint64_t created_at = 0;  // ms since the Unix epoch
+  std::string origin;              // exactly as the site sent it
+  std::string token_sha256;        // 64 lowercase hexadecimal digits
+  std::uint64_t created_at = 0;    // ms since the Unix epoch
   std::uint64_t last_used_at = 0;  // ms since the Unix epoch; 0 means never
 };
 
@@ -27,9 +27,9 @@ struct AgentConfig {
 
 // A pairing request waiting for the user.
 struct PendingPairing {
-  std::string id;      // 32 lowercase hexadecimal digits
-  std::string origin;  // the asking site's origin
-  std::string code;    // 4 decimal digits
+  std::string id;                                 // 32 lowercase hexadecimal digits
+  std::string origin;                             // the asking site's origin
+  std::string code;                               // 4 decimal digits
   std::chrono::steady_clock::time_point created;  // not serialised; drives the expiry
 };
 

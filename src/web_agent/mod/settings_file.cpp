@@ -1,8 +1,5 @@
 // Writing "web-agent.json": a private temporary sibling renamed over the file, one writer at a
 // time, and never an older copy after a newer one.
-#include "web_agent/mod/agent.h"
-#include "web_agent/mod/json.h"
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +7,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <system_error>
+
+#include "web_agent/mod/agent.h"
+#include "web_agent/mod/json.h"
 
 namespace quelvar::web_agent {
 namespace {

@@ -1,13 +1,12 @@
 // Reading "web-agent.json" through the strict reader: anything but one valid settings record
 // in UTF-8 gives the defaults, silently, and leaves the file as it is.
-#include "web_agent/mod/agent.h"
-#include "web_agent/mod/json.h"
+#include <fstream>
+#include <sstream>
 
 #include "support/json_read.h"
 #include "support/utf8.h"
-
-#include <fstream>
-#include <sstream>
+#include "web_agent/mod/agent.h"
+#include "web_agent/mod/json.h"
 
 namespace quelvar::web_agent {
 namespace {

@@ -2,18 +2,18 @@
 // FIFO order, permits back on every path, cancellation, and no lost wakes.
 #include "web_agent/mod/async.h"
 
+#include <gtest/gtest.h>
+
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/bind_cancellation_slot.hpp>
 #include <boost/asio/bind_executor.hpp>
 #include <boost/asio/cancellation_signal.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
+#include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
-#include <boost/asio/experimental/awaitable_operators.hpp>
-#include <gtest/gtest.h>
-
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -32,12 +32,12 @@ TEST(Semaphore, SeventeenWaitersOnSixteenPermitsResumeInArrivalOrder) {
   std::vector<Semaphore::Permit> held;
   // Waiter i asks for a permit; the first 16 keep theirs, so the 17th must wait.
   for (int i = 0; i < 17; ++i) {
-    semaphore.async_acquire(asio::bind_executor(io, [&, i](boost::system::error_code ec,
-                                                          Semaphore::Permit permit) {
-      ASSERT_FALSE(ec);
-      order.push_back(i);
-      held.push_back(std::move(permit));
-    }));
+    semaphore.async_acquire(
+        asio::bind_executor(io, [&, i](boost::system::error_code ec, Semaphore::Permit permit) {
+          ASSERT_FALSE(ec);
+          order.push_back(i);
+          held.push_back(std::move(permit));
+        }));
   }
   io.poll();
   io.restart();
@@ -47,12 +47,12 @@ TEST(Semaphore, SeventeenWaitersOnSixteenPermitsResumeInArrivalOrder) {
   for (int i = 0; i < 16; ++i) EXPECT_EQ(order[i], i);
 
   // A newcomer arriving after the 17th must not overtake it when a permit comes back.
-  semaphore.async_acquire(asio::bind_executor(io, [&](boost::system::error_code ec,
-                                                      Semaphore::Permit permit) {
-    ASSERT_FALSE(ec);
-    order.push_back(17);
-    held.push_back(std::move(permit));
-  }));
+  semaphore.async_acquire(
+      asio::bind_executor(io, [&](boost::system::error_code ec, Semaphore::Permit permit) {
+        ASSERT_FALSE(ec);
+        order.push_back(17);
+        held.push_back(std::move(permit));
+      }));
   held.erase(held.begin());  // one permit comes back
   io.poll();
   io.restart();
@@ -99,8 +99,8 @@ TEST(Semaphore, CancelledWaiterLeavesTheQueueAndTheNextOneGetsThePermit) {
   boost::system::error_code cancelled_ec;
   bool cancelled_had_permit = true;
   semaphore.async_acquire(asio::bind_cancellation_slot(
-      cancel.slot(), asio::bind_executor(io, [&](boost::system::error_code ec,
-                                                 Semaphore::Permit p) {
+      cancel.slot(),
+      asio::bind_executor(io, [&](boost::system::error_code ec, Semaphore::Permit p) {
         cancelled_ec = ec;
         cancelled_had_permit = static_cast<bool>(p);
       })));
@@ -139,8 +139,8 @@ TEST(Semaphore, WaitRacedAgainstATimerGivesThePermitBackOnTimeout) {
       io,
       [&]() -> awaitable<void> {
         asio::steady_timer timer(io, std::chrono::milliseconds(1));
-        auto result = co_await (semaphore.async_acquire(use_awaitable) ||
-                                timer.async_wait(use_awaitable));
+        auto result =
+            co_await (semaphore.async_acquire(use_awaitable) || timer.async_wait(use_awaitable));
         timer_won = result.index() == 1;
       },
       asio::detached);
@@ -160,8 +160,7 @@ TEST(Semaphore, WaitersResumeOnTheirOwnExecutors) {
   a.poll();
   a.restart();
   std::thread::id resumed_on;
-  semaphore.async_acquire(asio::bind_executor(b, [&](boost::system::error_code,
-                                                     Semaphore::Permit) {
+  semaphore.async_acquire(asio::bind_executor(b, [&](boost::system::error_code, Semaphore::Permit) {
     resumed_on = std::this_thread::get_id();
   }));
   std::thread runner([&] { b.run(); });  // b has pending work: runs until the waiter resumes

@@ -2,11 +2,9 @@
 // and clocks and random bytes that a test moves and chooses.
 #pragma once
 
-#include "web_agent/mod/agent.h"
-
 #include <atomic>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -17,7 +15,13 @@
 #include <string>
 #include <vector>
 
+#include "support/result.h"
+#include "web_agent/mod/agent.h"
+
 namespace quelvar::web_agent::testing {
+
+// "ok", or the failure's message.
+inline std::string said(const support::Status& status) { return status ? "ok" : status.message(); }
 
 class TempDir {
  public:
@@ -50,7 +54,9 @@ inline void write_file(const std::filesystem::path& path, const std::string& tex
 // call, so a test can look at the agent from there (its lock must be free).
 class RecordingNotifier : public Notifier {
  public:
-  void pairing_requested(const PendingPairing& request) override { record("pairing_requested " + request.id); }
+  void pairing_requested(const PendingPairing& request) override {
+    record("pairing_requested " + request.id);
+  }
   void changed() override { record("changed"); }
 
   std::vector<std::string> calls() const {

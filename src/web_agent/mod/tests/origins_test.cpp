@@ -2,25 +2,22 @@
 // as the oracle; then the whole set_extra_origins operation on a real settings file.
 #include "web_agent/mod/origins.h"
 
-#include "web_agent/mod/agent.h"
-
-#include "support/json_write.h"
-#include "support/quoted.h"
-#include "support/text.h"
-#include "web_agent/mod/json.h"
-
-#include "fixture.h"
-
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
-
 #include <sys/stat.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "fixture.h"
+#include "support/json_write.h"
+#include "support/quoted.h"
+#include "support/text.h"
+#include "web_agent/mod/agent.h"
+#include "web_agent/mod/json.h"
 
 namespace quelvar::web_agent {
 namespace {
@@ -85,14 +82,19 @@ const std::vector<Row>& origin_table() {
       {"https://BÜCHER.example", "accept https://xn--bcher-kva.example"},
       {"https://xn--bcher-kva.example", "accept https://xn--bcher-kva.example"},
       {"https://faß.example", "accept https://xn--fa-hia.example"},
-      {"https://\xef\xbd\x81\xef\xbd\x90\xef\xbd\x90.example.com", "accept https://app.example.com"},
+      {"https://\xef\xbd\x81\xef\xbd\x90\xef\xbd\x90.example.com",
+       "accept https://app.example.com"},
       {"https://☃.net", "reject", "accept https://xn--n3h.net"},
       {"https://\xe2\x93\x90.example", "accept https://a.example"},
       {"https://\xe2\x85\xa7.example", "accept https://viii.example"},
       {"https://\xc3\x9f.de", "accept https://xn--zca.de"},
-      {"https://a\xe3\x80\x82" "b.example", "accept https://a.b.example"},
+      {"https://a\xe3\x80\x82"
+       "b.example",
+       "accept https://a.b.example"},
       {"https://example.com\xef\xbb\xbf", "accept https://example.com"},
-      {"https://a\xe2\x80\x8d" "b.example", "reject"},
+      {"https://a\xe2\x80\x8d"
+       "b.example",
+       "reject"},
       {"https://xn--", "reject"},
       {"https://xn--ls8h.la", "accept https://xn--ls8h.la"},
       {"https://\xf0\x9f\x92\xa9.la", "reject", "accept https://xn--ls8h.la"},
@@ -128,7 +130,8 @@ std::filesystem::path oracle_script() {
   if (const char* root = std::getenv("QUELVAR_SOURCE_DIR")) {
     return std::filesystem::path(root) / "tests" / "web_agent" / "origin-oracle.mjs";
   }
-  return std::filesystem::path(__FILE__).parent_path() / "../../../../tests/web_agent/origin-oracle.mjs";
+  return std::filesystem::path(__FILE__).parent_path() /
+         "../../../../tests/web_agent/origin-oracle.mjs";
 }
 
 std::vector<std::string> node_decisions(const std::vector<Row>& rows) {
@@ -160,7 +163,8 @@ TEST(OriginTable, EveryRowAgreesWithTheExpectationAndWithNode) {
   ASSERT_EQ(node.size(), rows.size()) << "the oracle must run: node 20 is part of the machine";
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const auto& row = rows[i];
-    EXPECT_EQ(agent_decision(row.entry), row.expected) << "agent, entry " << support::quoted_form(row.entry);
+    EXPECT_EQ(agent_decision(row.entry), row.expected)
+        << "agent, entry " << support::quoted_form(row.entry);
     const auto& node_expected = row.node_differs.empty() ? row.expected : row.node_differs;
     EXPECT_EQ(node[i], node_expected) << "node, entry " << support::quoted_form(row.entry);
   }
@@ -182,12 +186,13 @@ TEST(SetExtraOrigins, NormalisesDeduplicatesSavesAndNotifiesOnce) {
   Harness h;
   std::string file_when_notified;
   h.notifier->during_call = [&](const std::string&) {
-    h.agent->status();  // the lock is free
+    h.agent->status();                                // the lock is free
     file_when_notified = testing::read_file(h.path);  // saved before the notification
   };
-  EXPECT_EQ(h.agent->set_extra_origins({"  https://Example.COM:443/ ", "https://example.com", "   ",
-                                        "http://127.0.0.1:8080", "https://app.quelvar.example/"}),
-            std::nullopt);
+  EXPECT_EQ(testing::said(h.agent->set_extra_origins(
+                {"  https://Example.COM:443/ ", "https://example.com", "   ",
+                 "http://127.0.0.1:8080", "https://app.quelvar.example/"})),
+            "ok");
   EXPECT_EQ(h.agent->status().extra_origins,
             (std::vector<std::string>{"https://example.com", "http://127.0.0.1:8080"}));
   EXPECT_EQ(testing::read_file(h.path),
@@ -205,7 +210,7 @@ TEST(SetExtraOrigins, NormalisesDeduplicatesSavesAndNotifiesOnce) {
 
 TEST(SetExtraOrigins, FirstRejectedEntryGivesTheMessageAndChangesNothing) {
   Harness h;
-  ASSERT_EQ(h.agent->set_extra_origins({"https://kept.example"}), std::nullopt);
+  ASSERT_EQ(testing::said(h.agent->set_extra_origins({"https://kept.example"})), "ok");
   h.notifier->clear();
   const std::string before = testing::read_file(h.path);
   const std::string status_before = support::write_json(to_json(h.agent->status()));
@@ -213,17 +218,23 @@ TEST(SetExtraOrigins, FirstRejectedEntryGivesTheMessageAndChangesNothing) {
     std::vector<std::string> entries;
     std::string message;
   } cases[] = {
-      {{"https://example.com/path"}, "https://example.com/path is not a web address like https://app.example.com"},
-      {{"https://u@example.com"}, "https://u@example.com is not a web address like https://app.example.com"},
-      {{"https://example.com?"}, "https://example.com? is not a web address like https://app.example.com"},
-      {{"https://example.com#x"}, "https://example.com#x is not a web address like https://app.example.com"},
-      {{"ftp://example.com"}, "ftp://example.com is not a web address like https://app.example.com"},
+      {{"https://example.com/path"},
+       "https://example.com/path is not a web address like https://app.example.com"},
+      {{"https://u@example.com"},
+       "https://u@example.com is not a web address like https://app.example.com"},
+      {{"https://example.com?"},
+       "https://example.com? is not a web address like https://app.example.com"},
+      {{"https://example.com#x"},
+       "https://example.com#x is not a web address like https://app.example.com"},
+      {{"ftp://example.com"},
+       "ftp://example.com is not a web address like https://app.example.com"},
       {{"example.com"}, "example.com is not a web address like https://app.example.com"},
       // the first refusal wins, given trimmed; good entries before it change nothing
-      {{"https://good.example", " \tnope ", "ftp://x"}, "nope is not a web address like https://app.example.com"},
+      {{"https://good.example", " \tnope ", "ftp://x"},
+       "nope is not a web address like https://app.example.com"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(h.agent->set_extra_origins(c.entries), c.message);
+    EXPECT_EQ(testing::said(h.agent->set_extra_origins(c.entries)), c.message);
   }
   EXPECT_EQ(testing::read_file(h.path), before);
   EXPECT_EQ(support::write_json(to_json(h.agent->status())), status_before);
@@ -237,13 +248,13 @@ TEST(SetExtraOrigins, PrunesPairingsNoAllowedOriginCovers) {
                      {"https://app.quelvar.example", std::string(64, '2'), 2, 0},
                      {"https://a.example", std::string(64, '3'), 3, 0}};
   Harness h(config);
-  ASSERT_EQ(h.agent->set_extra_origins({"https://A.example"}), std::nullopt);
+  ASSERT_EQ(testing::said(h.agent->set_extra_origins({"https://A.example"})), "ok");
   auto status = h.agent->status();
   ASSERT_EQ(status.pairings.size(), 2u);
   EXPECT_EQ(status.pairings[0].origin, "https://app.quelvar.example");
   EXPECT_EQ(status.pairings[1].origin, "https://a.example");
 
-  ASSERT_EQ(h.agent->set_extra_origins({}), std::nullopt);
+  ASSERT_EQ(testing::said(h.agent->set_extra_origins({})), "ok");
   status = h.agent->status();
   ASSERT_EQ(status.pairings.size(), 1u);
   EXPECT_EQ(status.pairings[0].origin, "https://app.quelvar.example");
@@ -258,9 +269,10 @@ TEST(SetExtraOrigins, FiftyConcurrentCallersLeaveTheFileEqualToTheStatus) {
     threads.emplace_back([&, i] {
       std::vector<std::string> entries;
       for (int j = 0; j <= i % 5; ++j) {
-        entries.push_back("https://site" + std::to_string(i) + "-" + std::to_string(j) + ".example");
+        entries.push_back("https://site" + std::to_string(i) + "-" + std::to_string(j) +
+                          ".example");
       }
-      EXPECT_EQ(h.agent->set_extra_origins(entries), std::nullopt);
+      EXPECT_EQ(testing::said(h.agent->set_extra_origins(entries)), "ok");
     });
   }
   for (auto& t : threads) t.join();

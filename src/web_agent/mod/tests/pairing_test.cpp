@@ -1,17 +1,15 @@
 // The pairing protocol with injected clocks and random bytes: requests, limits, answers
 // collected once, expiry at 120 seconds, tokens checked against stored digests, last use.
-#include "web_agent/mod/agent.h"
-#include "web_agent/mod/json.h"
-
-#include "support/json_write.h"
-
-#include "fixture.h"
-
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include <cstdio>
+#include <nlohmann/json.hpp>
 #include <thread>
+
+#include "fixture.h"
+#include "support/json_write.h"
+#include "web_agent/mod/agent.h"
+#include "web_agent/mod/json.h"
 
 namespace quelvar::web_agent {
 namespace {
@@ -52,13 +50,13 @@ struct Harness {
   nlohmann::json file() const { return nlohmann::json::parse(testing::read_file(path)); }
   PendingPairing request(const std::string& origin) {
     auto result = agent->request_pairing(origin);
-    EXPECT_TRUE(result.request) << result.error;
-    return result.request.value_or(PendingPairing{});
+    EXPECT_TRUE(result) << (result ? "" : result.message());
+    return result ? *result : PendingPairing{};
   }
   // Requests and approves a pairing for `origin`; returns its token.
   std::string pair(const std::string& origin) {
     auto id = request(origin).id;
-    EXPECT_EQ(agent->answer_pairing(id, true), std::nullopt);
+    EXPECT_EQ(testing::said(agent->answer_pairing(id, true)), "ok");
     return agent->pairing_state(id, origin).token;
   }
 
@@ -77,8 +75,8 @@ TEST(Pairing, RequestGivesIdAndCodeThenNotifiesThenWakes) {
   h.notifier->during_call = [&](const std::string& call) {
     // The lock is free (status takes it) and the waiter is not woken yet.
     auto status = h.agent->status();
-    seen.push_back(call.substr(0, call.find(' ')) + " pending=" +
-                   std::to_string(status.pending.size()) +
+    seen.push_back(call.substr(0, call.find(' ')) +
+                   " pending=" + std::to_string(status.pending.size()) +
                    " woken=" + (registration.woken() ? "yes" : "no"));
   };
   h.world->queue({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 0xff});
@@ -91,8 +89,9 @@ TEST(Pairing, RequestGivesIdAndCodeThenNotifiesThenWakes) {
             (Calls{"pairing_requested 000102030405060708090a0b0c0d0eff", "changed"}));
   EXPECT_EQ(seen, (Calls{"pairing_requested pending=1 woken=no", "changed pending=1 woken=no"}));
   EXPECT_TRUE(registration.woken());
-  EXPECT_EQ(support::write_json(to_json(h.agent->status())["pending"]),
-            R"([{"id":"000102030405060708090a0b0c0d0eff","origin":"http://127.0.0.1:8080","code":"0042"}])");
+  EXPECT_EQ(
+      support::write_json(to_json(h.agent->status())["pending"]),
+      R"([{"id":"000102030405060708090a0b0c0d0eff","origin":"http://127.0.0.1:8080","code":"0042"}])");
 
   auto state = h.agent->pairing_state(request.id, E);
   EXPECT_EQ(state.kind, Kind::Pending);
@@ -113,8 +112,8 @@ TEST(Pairing, AtMostThreeWaitingAndANewerRequestReplacesTheOlder) {
   h.request("https://c.example");
   h.notifier->clear();
   auto refused = h.agent->request_pairing("https://d.example");
-  EXPECT_FALSE(refused.request);
-  EXPECT_EQ(refused.error,
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.message(),
             "Too many sites are waiting for approval in Quelvar Desktop. Answer them first.");
   EXPECT_EQ(h.notifier->calls(), Calls{});
 
@@ -122,7 +121,7 @@ TEST(Pairing, AtMostThreeWaitingAndANewerRequestReplacesTheOlder) {
   EXPECT_NE(again.id, a.id);
   EXPECT_EQ(h.agent->pairing_state(a.id, "https://a.example").kind, Kind::Expired);
   EXPECT_EQ(h.agent->pairing_state(again.id, "https://a.example").kind, Kind::Pending);
-  EXPECT_EQ(h.agent->answer_pairing(a.id, true), kExpired);
+  EXPECT_EQ(testing::said(h.agent->answer_pairing(a.id, true)), kExpired);
   auto status = h.agent->status();
   ASSERT_EQ(status.pending.size(), 3u);
   EXPECT_EQ(status.pending[0].origin, "https://b.example");
@@ -136,7 +135,7 @@ TEST(Pairing, AllowedAnswerIsDeliveredOnceAndOnlyToTheAskingOrigin) {
   auto registration = h.agent->change_notify().register_waiter();
   h.notifier->during_call = [&](const std::string&) { EXPECT_FALSE(registration.woken()); };
   h.world->wall = 1'767'139'200'123;
-  EXPECT_EQ(h.agent->answer_pairing(request.id, true), std::nullopt);
+  EXPECT_EQ(testing::said(h.agent->answer_pairing(request.id, true)), "ok");
   EXPECT_EQ(h.notifier->calls(), Calls{"changed"});
   EXPECT_TRUE(registration.woken());
   EXPECT_EQ(h.saves, 1);
@@ -154,14 +153,14 @@ TEST(Pairing, AllowedAnswerIsDeliveredOnceAndOnlyToTheAskingOrigin) {
   EXPECT_EQ(file["pairings"][0]["createdAt"], 1'767'139'200'123u);
   EXPECT_EQ(file["pairings"][0]["lastUsedAt"], 0u);
   EXPECT_EQ(testing::read_file(h.path).find(state.token), std::string::npos);
-  EXPECT_EQ(h.agent->answer_pairing(request.id, true), kExpired);
+  EXPECT_EQ(testing::said(h.agent->answer_pairing(request.id, true)), kExpired);
 }
 
 TEST(Pairing, DeniedAnswerIsDeliveredOnceAndNothingIsSaved) {
   Harness h;
   auto request = h.request(E);
   h.notifier->clear();
-  EXPECT_EQ(h.agent->answer_pairing(request.id, false), std::nullopt);
+  EXPECT_EQ(testing::said(h.agent->answer_pairing(request.id, false)), "ok");
   EXPECT_EQ(h.notifier->calls(), Calls{"changed"});
   EXPECT_EQ(h.agent->pairing_state(request.id, E).kind, Kind::Denied);
   EXPECT_EQ(h.agent->pairing_state(request.id, E).kind, Kind::Expired);
@@ -180,11 +179,11 @@ TEST(Pairing, RequestsExpireAtOneHundredTwentySeconds) {
   h.notifier->clear();
 
   h.world->steady += std::chrono::milliseconds(1);  // exactly 120 s: gone
-  auto status = h.agent->status();                   // drops it without a word
+  auto status = h.agent->status();                  // drops it without a word
   ASSERT_EQ(status.pending.size(), 1u);
   EXPECT_EQ(status.pending[0].id, late.id);
   EXPECT_EQ(h.notifier->calls(), Calls{});
-  EXPECT_EQ(h.agent->answer_pairing(early.id, true), kExpired);
+  EXPECT_EQ(testing::said(h.agent->answer_pairing(early.id, true)), kExpired);
   EXPECT_EQ(h.notifier->calls(), Calls{});
 
   // A status read that finds an expiry announces it, with the lock released meanwhile.
@@ -293,16 +292,13 @@ TEST(Origins, BuiltInOriginsAreAllowedByteForByte) {
     const char* origin;
     bool allowed;
   } rows[] = {
-      {"https://app.quelvar.example", true},
-      {"https://staging.quelvar.example", true},
-      {"https://example.com", true},
-      {"https://app.quelvar.example/", false},
-      {"HTTPS://APP.QUELVAR.EXAMPLE", false},
-      {" https://app.quelvar.example", false},
-      {"https://example.com:443", false},
-      {"", false},
+      {"https://app.quelvar.example", true},  {"https://staging.quelvar.example", true},
+      {"https://example.com", true},          {"https://app.quelvar.example/", false},
+      {"HTTPS://APP.QUELVAR.EXAMPLE", false}, {" https://app.quelvar.example", false},
+      {"https://example.com:443", false},     {"", false},
   };
-  for (const auto& row : rows) EXPECT_EQ(h.agent->is_allowed_origin(row.origin), row.allowed) << row.origin;
+  for (const auto& row : rows)
+    EXPECT_EQ(h.agent->is_allowed_origin(row.origin), row.allowed) << row.origin;
 }
 
 }  // namespace

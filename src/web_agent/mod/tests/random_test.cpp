@@ -2,8 +2,6 @@
 // texts, approval codes and SHA-256 digests.
 #include "web_agent/mod/random.h"
 
-#include "fixture.h"
-
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -12,6 +10,8 @@
 #include <set>
 #include <vector>
 
+#include "fixture.h"
+
 namespace quelvar::web_agent {
 namespace {
 
@@ -19,8 +19,8 @@ TEST(ApprovalCode, TakesTheValueModuloTenThousandWithLeadingZeros) {
   struct Row {
     std::uint32_t value;
     const char* code;
-  } rows[] = {{0, "0000"}, {42, "0042"}, {9999, "9999"}, {10000, "0000"}, {4294967295u, "7295"},
-              {123456, "3456"}};
+  } rows[] = {{0, "0000"},     {42, "0042"},          {9999, "9999"},
+              {10000, "0000"}, {4294967295u, "7295"}, {123456, "3456"}};
   for (const auto& row : rows) EXPECT_EQ(approval_code(row.value), row.code) << row.value;
 }
 
@@ -114,9 +114,10 @@ TEST_F(OsRandomDeathTest, FailureStopsWithTheMessage) {
   // Missing call and a device that cannot be opened.
   EXPECT_DEATH(fill_os_random(out, failing(ENOSYS), "/nonexistent/urandom"), message);
   // A call that claims more bytes than asked for.
-  EXPECT_DEATH(fill_os_random(out, [](void*, std::size_t length) -> ssize_t {
-                 return static_cast<ssize_t>(length + 1);
-               }),
+  EXPECT_DEATH(fill_os_random(out,
+                              [](void*, std::size_t length) -> ssize_t {
+                                return static_cast<ssize_t>(length + 1);
+                              }),
                message);
   // A device that ends before the buffer is full.
   testing::TempDir dir;

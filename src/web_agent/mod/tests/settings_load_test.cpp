@@ -1,13 +1,11 @@
 // Loading "web-agent.json" from real files: valid records load with their defaults, everything
 // else gives the default settings and leaves the file untouched.
-#include "web_agent/mod/agent.h"
-#include "web_agent/mod/json.h"
-
-#include "support/json_write.h"
+#include <gtest/gtest.h>
 
 #include "fixture.h"
-
-#include <gtest/gtest.h>
+#include "support/json_write.h"
+#include "web_agent/mod/agent.h"
+#include "web_agent/mod/json.h"
 
 namespace quelvar::web_agent {
 namespace {
@@ -46,7 +44,8 @@ TEST(SettingsLoad, ValidFilesLoadAndEverythingElseGivesTheDefaults) {
   } rows[] = {
       {"{}", "defaults"},
       {R"({"enabled":false})", R"({"enabled":false,"extraOrigins":[],"pairings":[]})"},
-      {R"({"enabled":false,"theme":"dark"})", R"({"enabled":false,"extraOrigins":[],"pairings":[]})"},
+      {R"({"enabled":false,"theme":"dark"})",
+       R"({"enabled":false,"extraOrigins":[],"pairings":[]})"},
       {R"({"pairings":[{"origin":"https://a.example","tokenSha256":")" + kDigest +
            R"(","createdAt":5,"lastUsedAt":7,"note":{"x":[1]}}]})",
        R"({"enabled":true,"extraOrigins":[],"pairings":[{"origin":"https://a.example","tokenSha256":"","createdAt":5,"lastUsedAt":7}]})"},
@@ -90,8 +89,9 @@ TEST(SettingsLoad, AbsentFileGivesTheDefaultStatusAndCreatesNothing) {
   TempDir dir;
   auto path = dir.path() / "web-agent.json";
   auto agent = Agent::create(path, std::make_unique<RecordingNotifier>());
-  EXPECT_EQ(support::write_json(to_json(agent->status())),
-            R"({"enabled":true,"port":null,"error":null,"builtinOrigins":["https://app.quelvar.example","https://staging.quelvar.example"],"extraOrigins":[],"pairings":[],"pending":[]})");
+  EXPECT_EQ(
+      support::write_json(to_json(agent->status())),
+      R"({"enabled":true,"port":null,"error":null,"builtinOrigins":["https://app.quelvar.example","https://staging.quelvar.example"],"extraOrigins":[],"pairings":[],"pending":[]})");
   EXPECT_FALSE(std::filesystem::exists(path));
   EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 
@@ -107,7 +107,7 @@ TEST(SettingsLoad, BadFileIsOverwrittenOnlyAtTheNextSave) {
   testing::write_file(path, R"({"enabled":"yes","pairings":[{"origin":"https://a.example"}]})");
   auto agent = Agent::create(path, std::make_unique<RecordingNotifier>());
   EXPECT_TRUE(agent->status().pairings.empty());
-  ASSERT_EQ(agent->set_extra_origins({"https://b.example"}), std::nullopt);
+  ASSERT_EQ(testing::said(agent->set_extra_origins({"https://b.example"})), "ok");
   EXPECT_EQ(testing::read_file(path),
             "{\n  \"enabled\": true,\n  \"extraOrigins\": [\n    \"https://b.example\"\n  ],\n"
             "  \"pairings\": []\n}");

@@ -1,18 +1,15 @@
 // Saving "web-agent.json" on a real file system: the indented bytes, mode 0600 through a
 // temporary sibling, dropped failures, and no older copy landing after a newer one.
-#include "web_agent/mod/agent.h"
-#include "web_agent/mod/json.h"
-
-#include "support/json_write.h"
-
-#include "fixture.h"
-
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <condition_variable>
 #include <thread>
+
+#include "fixture.h"
+#include "support/json_write.h"
+#include "web_agent/mod/agent.h"
+#include "web_agent/mod/json.h"
 
 namespace quelvar::web_agent {
 namespace {
@@ -54,18 +51,22 @@ TEST(SettingsText, IsTheIndentedFormWithoutAFinalLineFeed) {
             "  \"pairings\": [\n"
             "    {\n"
             "      \"origin\": \"https://example.com\",\n"
-            "      \"tokenSha256\": \"" + std::string(64, 'a') + "\",\n"
-            "      \"createdAt\": 1767139200000,\n"
-            "      \"lastUsedAt\": 0\n"
-            "    },\n"
-            "    {\n"
-            "      \"origin\": \"http://127.0.0.1:8080\",\n"
-            "      \"tokenSha256\": \"" + std::string(64, 'b') + "\",\n"
-            "      \"createdAt\": 5,\n"
-            "      \"lastUsedAt\": 18446744073709551615\n"
-            "    }\n"
-            "  ]\n"
-            "}");
+            "      \"tokenSha256\": \"" +
+                std::string(64, 'a') +
+                "\",\n"
+                "      \"createdAt\": 1767139200000,\n"
+                "      \"lastUsedAt\": 0\n"
+                "    },\n"
+                "    {\n"
+                "      \"origin\": \"http://127.0.0.1:8080\",\n"
+                "      \"tokenSha256\": \"" +
+                std::string(64, 'b') +
+                "\",\n"
+                "      \"createdAt\": 5,\n"
+                "      \"lastUsedAt\": 18446744073709551615\n"
+                "    }\n"
+                "  ]\n"
+                "}");
   // Strings use JSON escaping; bytes that are not UTF-8 cannot make the save throw.
   AgentConfig odd;
   odd.extra_origins = {"a\"b\\c\n\xff"};
@@ -77,16 +78,18 @@ TEST(SettingsText, IsTheIndentedFormWithoutAFinalLineFeed) {
 TEST(StatusJson, KeepsDeclaredOrderAndWritesAbsentPortAndErrorAsNull) {
   AgentStatus status;
   status.builtin_origins = builtin_origins();
-  EXPECT_EQ(support::write_json(to_json(status)),
-            R"({"enabled":true,"port":null,"error":null,"builtinOrigins":["https://app.quelvar.example","https://staging.quelvar.example"],"extraOrigins":[],"pairings":[],"pending":[]})");
+  EXPECT_EQ(
+      support::write_json(to_json(status)),
+      R"({"enabled":true,"port":null,"error":null,"builtinOrigins":["https://app.quelvar.example","https://staging.quelvar.example"],"extraOrigins":[],"pairings":[],"pending":[]})");
   status.enabled = false;
   status.port = 47811;
   status.error = "Could not listen";
   status.extra_origins = {"https://example.com"};
   status.pairings = {{"https://example.com", 1, 2}};
   status.pending = {{"ab", "https://example.com", "0042", {}}};
-  EXPECT_EQ(support::write_json(to_json(status)),
-            R"({"enabled":false,"port":47811,"error":"Could not listen","builtinOrigins":["https://app.quelvar.example","https://staging.quelvar.example"],"extraOrigins":["https://example.com"],"pairings":[{"origin":"https://example.com","createdAt":1,"lastUsedAt":2}],"pending":[{"id":"ab","origin":"https://example.com","code":"0042"}]})");
+  EXPECT_EQ(
+      support::write_json(to_json(status)),
+      R"({"enabled":false,"port":47811,"error":"Could not listen","builtinOrigins":["https://app.quelvar.example","https://staging.quelvar.example"],"extraOrigins":["https://example.com"],"pairings":[{"origin":"https://example.com","createdAt":1,"lastUsedAt":2}],"pending":[{"id":"ab","origin":"https://example.com","code":"0042"}]})");
 }
 
 TEST(SettingsSave, WritesThroughAPrivateTemporaryFileAndCreatesParents) {
