@@ -12,8 +12,10 @@
 #include <boost/asio/detached.hpp>
 #include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
+#include <atomic>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -169,6 +171,58 @@ TEST(Semaphore, WaitersResumeOnTheirOwnExecutors) {
   runner.join();
   EXPECT_EQ(resumed_on, runner_id);
   EXPECT_NE(resumed_on, std::this_thread::get_id());
+}
+
+TEST(Semaphore, PermitComesBackWhenTheHolderIsCancelledMidExecution) {
+  asio::io_context io;
+  Semaphore semaphore(1);
+  asio::cancellation_signal cancel;
+  std::exception_ptr ended;
+  bool held = false;
+  asio::co_spawn(
+      io,
+      [&]() -> awaitable<void> {
+        auto permit = co_await semaphore.async_acquire(use_awaitable);
+        held = true;
+        asio::steady_timer long_call(io, std::chrono::hours(1));
+        co_await long_call.async_wait(use_awaitable);  // the execution, cancelled below
+      },
+      asio::bind_cancellation_slot(cancel.slot(), [&](std::exception_ptr e) { ended = e; }));
+  io.poll();
+  ASSERT_TRUE(held);
+  EXPECT_EQ(semaphore.available(), 0u);
+  cancel.emit(asio::cancellation_type::terminal);
+  io.run();
+  EXPECT_TRUE(ended);
+  EXPECT_EQ(semaphore.available(), 1u);
+}
+
+TEST(Semaphore, NeverMorePermitsHeldThanItHasUnderManyThreads) {
+  asio::io_context io;
+  Semaphore semaphore(16);
+  std::atomic<int> inside = 0, most = 0, finished = 0;
+  for (int i = 0; i < 400; ++i) {
+    asio::co_spawn(
+        io,
+        [&]() -> awaitable<void> {
+          auto permit = co_await semaphore.async_acquire(use_awaitable);
+          int now = ++inside;
+          for (int seen = most; now > seen && !most.compare_exchange_weak(seen, now);) {
+          }
+          co_await asio::post(io, use_awaitable);  // let others run while the permit is held
+          --inside;
+          ++finished;
+        },
+        asio::detached);
+  }
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) threads.emplace_back([&] { io.run(); });
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(finished, 400);
+  EXPECT_LE(most, 16);
+  EXPECT_GE(most, 1);
+  EXPECT_EQ(semaphore.available(), 16u);
+  EXPECT_EQ(semaphore.waiting(), 0u);
 }
 
 TEST(ChangeNotify, WakeBetweenRegisterAndWaitIsNotLost) {
