@@ -158,13 +158,12 @@ HttpOutcome run(PreparedCall call) {
     switch (result.end) {
       case HopResult::End::kDeadline:
         return fail(describe_error({FailureKind::kTimedOut, hop.url}));
+      case HopResult::End::kNoClient:
+        return fail("Could not create the HTTP client: libcurl could not be set up");
       case HopResult::End::kFailed:
-        if (result.curl_code == 2 /* CURLE_FAILED_INIT */) {
-          return fail("Could not create the HTTP client: libcurl could not be set up");
-        }
-        return fail(describe_error({classify_curl_code(result.curl_code, result.connection_up,
-                                                  result.head.complete()),
-                               hop.url}));
+        return fail(describe_error(
+            {classify_curl_code(result.curl_code, result.connection_up, result.head.complete()),
+             hop.url}));
       case HopResult::End::kRedirect: {
         if (redirects == kMaxRedirects ||
             !follow(call, result.head.status_code(), result.head.first("location").value_or(""))) {

@@ -119,13 +119,13 @@ HopResult Transport::run_hop(const HopRequest& request, std::optional<Clock::tim
   std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
   std::unique_ptr<curl_slist, ListDeleter> headers;
   if (!easy || !multi_->handle) {
-    result.curl_code = CURLE_FAILED_INIT;
+    result.end = HopResult::End::kNoClient;
     return result;
   }
   for (const auto& line : request.header_lines) {
     curl_slist* grown = curl_slist_append(headers.get(), line.c_str());
     if (!grown) {
-      result.curl_code = CURLE_OUT_OF_MEMORY;
+      result.end = HopResult::End::kNoClient;
       return result;
     }
     headers.release();
@@ -183,7 +183,7 @@ HopResult Transport::run_hop(const HopRequest& request, std::optional<Clock::tim
 
   CURLM* multi = multi_->handle;
   if (curl_multi_add_handle(multi, h) != CURLM_OK) {
-    result.curl_code = CURLE_FAILED_INIT;
+    result.end = HopResult::End::kNoClient;
     return result;
   }
   bool done = false;

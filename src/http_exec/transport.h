@@ -31,6 +31,7 @@ struct HopResult {
     kCut,       // the body reached the limit; the rest was abandoned
     kDeadline,  // the call's deadline passed
     kFailed,    // libcurl failed; see curl_code
+    kNoClient,  // libcurl's handles could not be made
   };
   End end = End::kFailed;
   int curl_code = 0;
