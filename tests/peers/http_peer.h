@@ -169,7 +169,7 @@ class HttpPeer {
  public:
   explicit HttpPeer(const nlohmann::json& script)
       : HttpPeer(PeerOptions{script, "127.0.0.1", "", "", ""}) {}
-  explicit HttpPeer(const PeerOptions& options) {
+  explicit HttpPeer(const PeerOptions& options) : host_(options.host) {
     std::ofstream(dir_.path() / "script.json") << options.script.dump();
     const char* source = std::getenv("QUELVAR_SOURCE_DIR");
     std::string program = std::string(source ? source : ".") + "/tests/peers/http_peer.py";
@@ -218,7 +218,8 @@ class HttpPeer {
 
   int port() const { return port_; }
   std::string url(const std::string& path = "/") const {
-    return "http://127.0.0.1:" + std::to_string(port_) + path;
+    std::string host = host_.find(':') == std::string::npos ? host_ : "[" + host_ + "]";
+    return "http://" + host + ":" + std::to_string(port_) + path;
   }
 
   // The connections recorded so far, waiting (generously) until at least `at_least` have closed.
@@ -260,6 +261,7 @@ class HttpPeer {
   }
 
   TempDir dir_;
+  std::string host_;
   pid_t pid_ = -1;
   int port_ = 0;
 };

@@ -320,6 +320,7 @@ TEST_F(ExecutorTest, CapitalSchemesAndIpv6LoopbackAreAccepted) {
     GTEST_SKIP() << "this machine has no IPv6 loopback";
   }
   HttpPeer& v6 = *peer6;
+  EXPECT_EQ(v6.url("/six"), "http://[::1]:" + std::to_string(v6.port()) + "/six");
   EXPECT_EQ(response_of(execute(request("GET", "http://[0:0::1]:" + std::to_string(v6.port()) + "/six")))
                 .status_code,
             200);
