@@ -79,6 +79,8 @@ struct Unit {};
 
 // Runs `job` on a blocking-work thread and gives its value. A job that throws rejects with
 // "The background job failed: " + its message; one the pool abandons with the cancelled text.
+// Give a job that captures anything as a named local (`co_await run_blocking(std::move(job))`):
+// GCC 12 destroys a non-trivial temporary written inside the co_await expression twice.
 template <typename Job, typename T = std::invoke_result_t<Job&>>
 asio::awaitable<T> run_blocking(Job job, asio::thread_pool& pool = blocking_pool()) {
   using Value = std::conditional_t<std::is_void_v<T>, detail::Unit, T>;

@@ -38,6 +38,12 @@ asio::awaitable<std::string> outcome_of_void_job(std::atomic<bool>* ran, asio::t
   co_return "ran";
 }
 
+// A job that owns heap memory: it must be moved through once and destroyed once.
+asio::awaitable<std::string> owning_job(std::string text) {
+  auto job = [text = std::move(text)] { return text + "!"; };
+  co_return co_await run_blocking(std::move(job));
+}
+
 asio::awaitable<int> meet(std::promise<void>* mine, std::shared_future<void> other, int value) {
   mine->set_value();
   other.wait();
@@ -54,6 +60,11 @@ TEST(RunBlocking, GivesTheJobsValueOnAnotherThread) {
 TEST(RunBlocking, ReportsFailuresWithTheTaskErrorTexts) {
   EXPECT_EQ(asio::co_spawn(task_pool(), failure_text(), asio::use_future).get(),
             "The background job failed: disk full");
+}
+
+TEST(RunBlocking, AJobThatOwnsItsDataGivesItBack) {
+  const std::string text(200, 'x');
+  EXPECT_EQ(asio::co_spawn(task_pool(), owning_job(text), asio::use_future).get(), text + "!");
 }
 
 TEST(RunBlocking, VoidJobsComplete) {
