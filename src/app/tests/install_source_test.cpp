@@ -127,7 +127,7 @@ TEST_F(InstallSource, UnreadableMarkerCountsAsMissing) {
 TEST(InstallSourceProbe, FindsTheExecutableDirectory) {
   const auto probe = current_install_probe();
   ASSERT_TRUE(probe.executable_dir.has_value());
-  EXPECT_TRUE(fs::exists(*probe.executable_dir / "app_tests"));
+  EXPECT_TRUE(fs::exists(*probe.executable_dir / "app_commands_tests"));
 }
 
 }  // namespace
