@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -14,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "shell/ipc/app_handle.h"
 #include "shell/ipc/channel.h"
 #include "shell/ipc/invocation.h"
 #include "support/json_read.h"
@@ -50,6 +52,17 @@ std::optional<std::uint64_t> optional_uint64_argument(const Invocation& invocati
 // A channel marker "__QUELVAR_CHANNEL__:" + id; anything else fails with
 // "invalid type: {found}, expected an IPC channel".
 Channel channel_argument(const Invocation& invocation, std::string_view key);
+
+// The injected argument `key` (such as `agent`): the registered shared state of type T, never
+// read from the JSON. When none is registered the call is rejected with
+// "invalid args `{key}` for command `{name}`: state not managed for {key}".
+template <class T>
+std::shared_ptr<T> injected_state(const Invocation& invocation, std::string_view key) {
+  if (invocation.app) {
+    if (auto state = invocation.app->state().template get<T>()) return state;
+  }
+  throw ArgumentError(argument_error(key, invocation.name, "state not managed for " + std::string(key)));
+}
 
 // The channel id of a marker string, for the JSON reader.
 support::Status read_channel_id(support::ValueSource& source, std::string& id);

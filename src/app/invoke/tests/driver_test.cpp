@@ -38,14 +38,16 @@ struct Outcome {
   }
 };
 
-// Runs `argv` with exactly the environment `env` and nothing on standard input.
-Outcome run(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env) {
-  int out_pipe[2], err_pipe[2];
-  if (pipe2(out_pipe, O_CLOEXEC) != 0 || pipe2(err_pipe, O_CLOEXEC) != 0) return {};
+// Runs `argv` with exactly the environment `env` and `input` (a few lines) on standard input.
+Outcome run(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
+            const std::string& input = "") {
+  int in_pipe[2], out_pipe[2], err_pipe[2];
+  if (pipe2(in_pipe, O_CLOEXEC) != 0 || pipe2(out_pipe, O_CLOEXEC) != 0 || pipe2(err_pipe, O_CLOEXEC) != 0) {
+    return {};
+  }
   const pid_t child = fork();
   if (child == 0) {
-    const int null_fd = open("/dev/null", O_RDONLY);
-    dup2(null_fd, STDIN_FILENO);
+    dup2(in_pipe[0], STDIN_FILENO);
     dup2(out_pipe[1], STDOUT_FILENO);
     dup2(err_pipe[1], STDERR_FILENO);
     std::vector<std::string> env_texts;
@@ -58,8 +60,12 @@ Outcome run(const std::vector<std::string>& argv, const std::map<std::string, st
     execve(args[0], args.data(), envp.data());
     _exit(127);
   }
+  close(in_pipe[0]);
   close(out_pipe[1]);
   close(err_pipe[1]);
+  // Well below a pipe's capacity, so writing it all first cannot block.
+  if (write(in_pipe[1], input.data(), input.size()) != static_cast<ssize_t>(input.size())) return {};
+  close(in_pipe[1]);
   Outcome outcome;
   pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
   std::string* sinks[2] = {&outcome.out, &outcome.err};
@@ -309,6 +315,46 @@ TEST_F(Driver, FolderSyncThroughBlockingJobs) {
   EXPECT_EQ(refused.status, 1);
   EXPECT_EQ(refused.out, "");
   EXPECT_FALSE(refused.err_line().empty());
+}
+
+// The driver over its test table: a call held open while follow-up commands from standard input
+// run and answer, and channel messages and events printed before the result.
+TEST_F(Driver, FollowUpCommandsRunWhileTheCallIsOpen) {
+  const std::string input =
+      "ping {\"say\":\"hi\"}\n"
+      "ping {\"say\":5}\n"
+      "Ping {}\n"
+      "ping [\n"
+      "\n"
+      "release\n";
+  const Outcome outcome = run({QUELVAR_INVOKE_TEST_TABLE, "wait"}, env_, input);
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(outcome.out,
+            "{\"event\":\"test:setup\",\"payload\":null}\n"
+            "{\"command\":\"ping\",\"result\":\"hi\"}\n"
+            "{\"command\":\"ping\",\"error\":\"invalid args `say` for command `ping`: invalid type: integer `5`, "
+            "expected a string\"}\n"
+            "{\"command\":\"Ping\",\"error\":\"Command Ping not found\"}\n"
+            "{\"command\":\"ping\",\"error\":\"The arguments are not valid JSON.\"}\n"
+            "{\"command\":\"release\",\"result\":null}\n"
+            "\"released\"\n");
+}
+
+TEST_F(Driver, ChannelMessagesAndEventsComeBeforeTheResult) {
+  const Outcome outcome = run({QUELVAR_INVOKE_TEST_TABLE, "stream", R"({"onChunk":"channel","count":3})"}, env_);
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(outcome.out,
+            "{\"event\":\"test:setup\",\"payload\":null}\n"
+            "{\"i\":0}\n{\"i\":1}\n{\"i\":2}\n"
+            "{\"event\":\"test:sent\",\"payload\":{\"count\":3}}\n"
+            "\"done\"\n");
+  // "channel" makes a channel only under a key the command takes as one.
+  const Outcome text = run({QUELVAR_INVOKE_TEST_TABLE, "ping", R"({"say":"channel"})"}, env_);
+  EXPECT_EQ(text.last_out_line(), "\"channel\"");
+  const Outcome not_channel = run({QUELVAR_INVOKE_TEST_TABLE, "stream", R"({"onChunk":"chan"})"}, env_);
+  EXPECT_EQ(not_channel.status, 1);
+  EXPECT_EQ(not_channel.err_line(),
+            "invalid args `onChunk` for command `stream`: invalid type: string \"chan\", expected an IPC channel");
 }
 
 // install_source through a copy of the driver in a directory of the test's own, which stands

@@ -184,6 +184,15 @@ TEST(SharedState, RegisteredOnceAndFoundByType) {
   EXPECT_EQ(app.state().get<int>(), nullptr);
 }
 
+TEST(SharedState, InjectedIntoCommandsNeverFromTheArguments) {
+  auto app = std::make_shared<RecordingApp>();
+  const Invocation inv{"web_agent_status", nlohmann::json::parse(R"({"agent":5})"), Resolver([](Reply) {}), app};
+  EXPECT_EQ(error_of([&] { injected_state<Agent>(inv, "agent"); }),
+            "invalid args `agent` for command `web_agent_status`: state not managed for agent");
+  app->state().manage(std::make_shared<Agent>(Agent{9}));
+  EXPECT_EQ(injected_state<Agent>(inv, "agent")->value, 9);
+}
+
 }  // namespace
 }  // namespace quelvar::shell
 
