@@ -77,23 +77,23 @@ struct Unit {};
 
 }  // namespace detail
 
-// Runs `job` on a blocking-work thread and gives its value. A job that throws rejects with
-// "The background job failed: " + its message; one the pool abandons with the cancelled text.
-// Give a job that captures anything as a named local (`co_await run_blocking(std::move(job))`):
-// GCC 12 destroys a non-trivial temporary written inside the co_await expression twice.
-template <typename Job, typename T = std::invoke_result_t<Job&>>
-asio::awaitable<T> run_blocking(Job job, asio::thread_pool& pool = blocking_pool()) {
-  using Value = std::conditional_t<std::is_void_v<T>, detail::Unit, T>;
+namespace detail {
+
+// Hands `job` to `post` (a callable that takes a function and runs it somewhere) and gives the
+// job's value to the awaiting coroutine, or the task-error texts.
+template <typename Job, typename Post, typename T = std::invoke_result_t<Job&>>
+asio::awaitable<T> run_job(Job job, Post post) {
+  using Value = std::conditional_t<std::is_void_v<T>, Unit, T>;
   auto value = co_await asio::async_initiate<decltype(asio::use_awaitable),
                                              void(std::exception_ptr, std::optional<Value>)>(
-      [&pool](auto handler, Job job) {
-        using State = detail::BlockingState<Value, Job, decltype(handler)>;
+      [post](auto handler, Job job) {
+        using State = BlockingState<Value, Job, decltype(handler)>;
         auto state = std::make_shared<State>(std::move(job), std::move(handler));
-        asio::post(pool, [state]() {
+        post([state]() {
           try {
             if constexpr (std::is_void_v<T>) {
               state->job();
-              state->answer(nullptr, detail::Unit{});
+              state->answer(nullptr, Unit{});
             } else {
               state->answer(nullptr, state->job());
             }
@@ -108,6 +108,17 @@ asio::awaitable<T> run_blocking(Job job, asio::thread_pool& pool = blocking_pool
       },
       asio::use_awaitable, std::move(job));
   if constexpr (!std::is_void_v<T>) co_return std::move(*value);
+}
+
+}  // namespace detail
+
+// Runs `job` on a blocking-work thread and gives its value. A job that throws rejects with
+// "The background job failed: " + its message; one the pool abandons with the cancelled text.
+// Give a job that captures anything as a named local (`co_await run_blocking(std::move(job))`):
+// GCC 12 destroys a non-trivial temporary written inside the co_await expression twice.
+template <typename Job>
+auto run_blocking(Job job, asio::thread_pool& pool = blocking_pool()) {
+  return detail::run_job(std::move(job), [&pool](auto work) { asio::post(pool, std::move(work)); });
 }
 
 }  // namespace quelvar::shell

@@ -56,6 +56,18 @@ class RecordingApp final : public AppHandle {
     for (auto& item : work) item();
   }
 
+  bool has_main_work() {
+    std::lock_guard lock(mutex_);
+    return !main_queue_.empty();
+  }
+
+  // Throws away what was posted, unrun, as a closing application would.
+  void drop_main_queue() {
+    std::deque<std::function<void()>> work;
+    std::lock_guard lock(mutex_);
+    work.swap(main_queue_);
+  }
+
   std::vector<std::string> events;
   std::vector<WindowRequest> window_requests;
   std::vector<ChannelEvent> channel;
