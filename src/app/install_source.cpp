@@ -2,6 +2,7 @@
 #include "app/install_source.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -40,9 +41,15 @@ InstallProbe current_install_probe() {
 }
 
 std::optional<std::string> read_marker(const std::filesystem::path& file) {
-  // Plain reads: a stream's buffer throws on some errors (a directory, for one).
-  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  // Plain reads: a stream's buffer throws on some errors (a directory, for one). Only a regular
+  // file is a marker: opening a FIFO without O_NONBLOCK would hang the main thread.
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return std::nullopt;
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    return std::nullopt;
+  }
   std::string bytes;
   char buffer[4096];
   ssize_t n = 0;

@@ -1,6 +1,7 @@
 // The install-source checks against real marker files in a temporary directory.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -52,6 +53,13 @@ TEST_F(InstallSource, MarkerWords) {
   }
   EXPECT_EQ(read_marker(root_ / "absent"), std::nullopt);
   EXPECT_EQ(read_marker(root_), std::nullopt);  // a directory cannot be read as a marker
+  // Nor a FIFO, which would otherwise block the reader until someone writes to it.
+  ASSERT_EQ(mkfifo((root_ / "fifo").c_str(), 0644), 0);
+  EXPECT_EQ(read_marker(root_ / "fifo"), std::nullopt);
+  // A link to a marker is followed.
+  write(root_ / "share" / "word", "Scoop");
+  fs::create_symlink(root_ / "share" / "word", root_ / "link");
+  EXPECT_EQ(read_marker(root_ / "link"), "scoop");
 }
 
 TEST_F(InstallSource, ChecksInOrder) {
