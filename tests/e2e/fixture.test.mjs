@@ -2,6 +2,7 @@
 // module workers, dynamic import(), streamed WebAssembly, blob downloads, file inputs.
 import assert from "node:assert/strict";
 import { readFileSync, readdirSync, writeFileSync } from "node:fs";
+import { createServer } from "node:http";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
 import { freshUser, programs } from "./lib/env.mjs";
@@ -53,6 +54,35 @@ test("blob downloads land in the download directory without overwriting", async 
   await sleep(500);  // let the second file's bytes settle before reading it
   assert.equal(readFileSync(join(user.dirs.downloads, "name.txt"), "utf8"), "first");
   assert.equal(readFileSync(join(user.dirs.downloads, "name (1).txt"), "utf8"), "second");
+});
+
+test("a download that breaks off leaves no file behind", async () => {
+  const dir = join(user.dirs.home, "Downloads");
+  const before = readdirSync(dir);
+  let response;
+  const server = createServer((req, res) => {
+    res.writeHead(200, {
+      "Content-Type": "application/octet-stream",
+      "Content-Length": "1000000",
+      "Content-Disposition": 'attachment; filename="broken.bin"',
+      "Access-Control-Allow-Origin": "*",
+    });
+    res.write(Buffer.alloc(1000, 120));
+    response = res;
+  });
+  await new Promise((done) => server.listen(0, "127.0.0.1", done));
+  try {
+    await driver.run("return probes.downloadLink(args[0]);", `http://127.0.0.1:${server.address().port}/broken.bin`);
+    const added = () => readdirSync(dir).filter((n) => !before.includes(n));
+    for (let i = 0; i < 150 && added().length === 0; i++) await sleep(200);
+    assert.ok(added().length > 0, "the download never reached the download directory");
+    response.socket.destroy();  // break it off mid-body
+    for (let i = 0; i < 150 && added().length > 0; i++) await sleep(200);
+    assert.deepEqual(added(), []);
+  } finally {
+    server.closeAllConnections();
+    server.close();
+  }
 });
 
 test("a file input takes a chosen file", async () => {

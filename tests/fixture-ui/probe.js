@@ -27,6 +27,15 @@ window.probes = {
     setTimeout(() => URL.revokeObjectURL(url), 60000);
     return true;
   },
+  downloadLink(url) {
+    const anchor = document.createElement("a");
+    anchor.href = url;
+    anchor.download = "";
+    document.body.appendChild(anchor);
+    anchor.click();
+    anchor.remove();
+    return true;
+  },
   async chosenFile() {
     const file = document.getElementById("file").files[0];
     return file ? { name: file.name, text: await file.text() } : null;
