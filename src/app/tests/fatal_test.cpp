@@ -41,3 +41,12 @@ TEST(FatalStops, ContextThreadCannotStart) {
       << out.output;
   EXPECT_EQ(out.output.find("error while running"), std::string::npos) << out.output;
 }
+
+TEST(FatalStops, ContextCannotBeBuilt) {
+  auto out = run_shell("env -u DISPLAY -u WAYLAND_DISPLAY '" QUELVAR_NOENTRY_EXE "'");
+  EXPECT_EQ(out.status, 101) << out.output;
+  EXPECT_NE(out.output.find("failed to create the generated application context: the embedded assets hold no "
+                            "/index.html\n"),
+            std::string::npos)
+      << out.output;
+}
