@@ -15,7 +15,7 @@ let id;
 
 before(async () => {
   user = freshUser();
-  child = spawn(programs.app, [], { env: user.env, stdio: ["ignore", "ignore", "pipe"] });
+  child = spawn(programs.app, [], { env: user.env, stdio: "ignore" });
   exited = new Promise((done) => child.once("exit", (code, signal) => done({ code, signal })));
   [id] = await waitForWindow();
 });
