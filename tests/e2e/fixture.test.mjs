@@ -22,7 +22,7 @@ before(async () => {
 
 after(async () => {
   await driver?.quit();
-  user?.remove();
+  await user?.remove();
 });
 
 test("a module worker answers", async () => {

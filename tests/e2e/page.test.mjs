@@ -32,7 +32,7 @@ before(async () => {
 
 after(async () => {
   await driver?.quit();
-  user?.remove();
+  await user?.remove();
 });
 
 test("the page is quelvar-app://localhost/index.html in a secure context", async () => {

@@ -16,7 +16,7 @@ before(async () => {
 
 after(async () => {
   await driver?.quit();
-  user?.remove();
+  await user?.remove();
 });
 
 test("--test-mode does not allow automation in a release build", async () => {

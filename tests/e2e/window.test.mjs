@@ -20,9 +20,9 @@ before(async () => {
   [id] = await waitForWindow();
 });
 
-after(() => {
+after(async () => {
   if (child.exitCode === null) child.kill();
-  user.remove();
+  await user.remove();
 });
 
 test("exactly one window named Quelvar, at 1440x960", () => {

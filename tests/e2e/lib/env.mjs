@@ -13,6 +13,19 @@ export const programs = {
   screenshot: join(build, "tools", "quelvar-screenshot"),
 };
 
+// Web processes of a program that just ended may still be writing their caches for a moment.
+async function removeTree(dir) {
+  for (let attempt = 0; ; attempt++) {
+    try {
+      rmSync(dir, { recursive: true, force: true });
+      return;
+    } catch (error) {
+      if (attempt >= 150) throw error;
+      await new Promise((done) => setTimeout(done, 200));
+    }
+  }
+}
+
 export function freshUser() {
   const home = mkdtempSync(join(tmpdir(), "quelvar-e2e-"));
   const dirs = {
@@ -33,5 +46,5 @@ export function freshUser() {
     XDG_CONFIG_HOME: dirs.config,
     XDG_STATE_HOME: dirs.state,
   };
-  return { dirs, env, remove: () => rmSync(home, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 }) };
+  return { dirs, env, remove: () => removeTree(home) };
 }
