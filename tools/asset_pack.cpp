@@ -41,10 +41,6 @@ std::string compress(std::string_view bytes) {
   return out;
 }
 
-bool ends_with(std::string_view s, std::string_view suffix) {
-  return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
-}
-
 // A C++ string literal with every byte outside plain printable ASCII written as an octal escape.
 std::string literal(std::string_view text) {
   std::string out = "\"";
@@ -142,7 +138,7 @@ Pack build_pack(std::vector<SourceFile> files, std::vector<std::uint8_t> icon) {
     pack.keys[slot] = files[i].key;
     streams[slot] = compress(files[i].bytes);
     unpacked[slot] = static_cast<std::uint32_t>(files[i].bytes.size());
-    if (ends_with(files[i].key, ".js")) pack.digest_texts.push_back(script_digest(files[i].bytes));
+    if (files[i].key.ends_with(".js")) pack.digest_texts.push_back(script_digest(files[i].bytes));
   }
   for (std::size_t slot = 0; slot < files.size(); ++slot) {  // the blob in slot order
     if (pack.blob.size() + streams[slot].size() > std::numeric_limits<std::uint32_t>::max()) {
@@ -162,7 +158,7 @@ Pack build_pack(std::vector<SourceFile> files, std::vector<std::uint8_t> icon) {
     if (assets::find(view, f.key) == nullptr) throw std::runtime_error("self-check: key does not find itself: " + f.key);
     auto back = assets::get(view, f.key);
     if (!back || *back != f.bytes) throw std::runtime_error("self-check: stream does not decode back: " + f.key);
-    if (ends_with(f.key, ".js")) ++scripts;
+    if (f.key.ends_with(".js")) ++scripts;
   }
   if (pack.digest_texts.size() != scripts) throw std::runtime_error("self-check: not one digest per script");
   for (const auto& d : pack.digest_texts) {

@@ -18,10 +18,6 @@ int hex_value(char c) {
   return -1;
 }
 
-bool ends_with(std::string_view s, std::string_view suffix) {
-  return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
-}
-
 std::string lower(std::string_view s) {
   std::string out(s);
   for (char& c : out) {
@@ -104,7 +100,7 @@ std::variant<ResolvedAsset, ResolveError> resolve_request(const AssetTable& tabl
     std::optional<std::string> bytes = get(table, key);  // a stream that does not decode counts as absent
     if (!bytes) continue;
     ResolvedAsset asset{key, std::move(*bytes), {}};
-    if (ends_with(key, ".html")) asset.bytes = support::to_valid_utf8(asset.bytes);
+    if (key.ends_with(".html")) asset.bytes = support::to_valid_utf8(asset.bytes);
     asset.content_type = std::string(content_type_for(key, asset.bytes));
     return asset;
   }
