@@ -15,7 +15,9 @@ let id;
 
 before(async () => {
   user = freshUser();
-  child = spawn(programs.app, [], { env: user.env, stdio: "ignore" });
+  // An argument GApplication would refuse ("This application can not open files.") if it were
+  // handed the command line.
+  child = spawn(programs.app, ["some-file.txt"], { env: user.env, stdio: "ignore" });
   exited = new Promise((done) => child.once("exit", (code, signal) => done({ code, signal })));
   [id] = await waitForWindow();
 });
