@@ -7,6 +7,9 @@
 #include <openssl/sha.h>
 
 #include <algorithm>
+#include <atomic>
+#include <future>
+#include <thread>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -130,13 +133,25 @@ Pack build_pack(std::vector<SourceFile> files, std::vector<std::uint8_t> icon) {
   pack.keys.resize(files.size());
   std::vector<std::string> streams(files.size());
   std::vector<std::uint32_t> unpacked(files.size());
+  // Compression at the highest quality is the slow part: spread it over the cores. Each stream
+  // depends only on its file, so the output stays the same whatever the order.
+  {
+    std::atomic<std::size_t> next{0};
+    std::vector<std::future<void>> workers;
+    const unsigned count = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
+    for (unsigned w = 0; w < count; ++w) {
+      workers.push_back(std::async(std::launch::async, [&] {
+        for (std::size_t i; (i = next++) < files.size();) streams[hash.slot_of_key[i]] = compress(files[i].bytes);
+      }));
+    }
+    for (auto& worker : workers) worker.get();  // rethrows a compression failure
+  }
   for (std::size_t i = 0; i < files.size(); ++i) {
     if (files[i].bytes.size() > std::numeric_limits<std::uint32_t>::max()) {
       throw std::runtime_error(files[i].key + ": too large to embed");
     }
     std::size_t slot = hash.slot_of_key[i];
     pack.keys[slot] = files[i].key;
-    streams[slot] = compress(files[i].bytes);
     unpacked[slot] = static_cast<std::uint32_t>(files[i].bytes.size());
     if (files[i].key.ends_with(".js")) pack.digest_texts.push_back(script_digest(files[i].bytes));
   }
