@@ -189,23 +189,23 @@ WebKitWebContext* make_web_context(Application& app) {
   return context;
 }
 
-std::string page_uri(const Application& app, const config::WindowConfig& spec) {
+std::string page_uri(const Application& app, const config::WindowConfig& settings) {
 #ifndef QUELVAR_RELEASE
   if (app.options.dev_server) return std::string(app.context.config->dev_url);
 #endif
-  return std::string(kScheme) + "://localhost/" + std::string(spec.page);
+  return std::string(kScheme) + "://localhost/" + std::string(settings.page);
 }
 
-void create_window(Application& app, const config::WindowConfig& spec) {
+void create_window(Application& app, const config::WindowConfig& settings) {
   if (app.context.window_icon.size() != assets::kIconBytes) stop_setup("the window icon is not 32x32 RGBA");
   GtkWidget* widget = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   GtkWindow* window = GTK_WINDOW(widget);
   gtk_window_set_application(window, app.gtk);
-  gtk_window_set_title(window, std::string(spec.title).c_str());
-  gtk_window_set_default_size(window, static_cast<int>(spec.width), static_cast<int>(spec.height));
+  gtk_window_set_title(window, std::string(settings.title).c_str());
+  gtk_window_set_default_size(window, static_cast<int>(settings.width), static_cast<int>(settings.height));
   GdkGeometry geometry{};
-  geometry.min_width = static_cast<int>(spec.min_width);
-  geometry.min_height = static_cast<int>(spec.min_height);
+  geometry.min_width = static_cast<int>(settings.min_width);
+  geometry.min_height = static_cast<int>(settings.min_height);
   gtk_window_set_geometry_hints(window, nullptr, &geometry, GDK_HINT_MIN_SIZE);
   gtk_window_set_resizable(window, TRUE);
 
@@ -225,8 +225,8 @@ void create_window(Application& app, const config::WindowConfig& spec) {
                                             "is-controlled-by-automation", automated, nullptr));
   webkit_settings_set_enable_javascript(webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view)), TRUE);
   gtk_container_add(GTK_CONTAINER(widget), view);
-  app.windows[std::string(spec.label)] = {window, WEBKIT_WEB_VIEW(view)};
-  webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), page_uri(app, spec).c_str());
+  app.windows[std::string(settings.label)] = {window, WEBKIT_WEB_VIEW(view)};
+  webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), page_uri(app, settings).c_str());
   gtk_widget_show_all(widget);
 }
 
@@ -236,7 +236,7 @@ void activate(GApplication*, gpointer data) {
   if (app->activated) return;
   app->activated = true;
   app->web_context = make_web_context(*app);
-  for (const config::WindowConfig& spec : app->context.config->windows) create_window(*app, spec);
+  for (const config::WindowConfig& settings : app->context.config->windows) create_window(*app, settings);
   if (app->builder.setup) app->builder.setup(*app);
 }
 
