@@ -12,6 +12,7 @@
 #include "http_exec/commands.h"
 #include "http_exec/record_writers.h"
 #include "http_exec/transport.h"
+#include "http_exec/tests/composed_request.h"
 #include "peers/http_peer.h"
 #include "support/base64.h"
 
@@ -65,18 +66,7 @@ TEST_F(ExecutorTest, SendsTheRequestExactlyAsComposed) {
 
   auto sent = recorded_requests(peer.connections(1));
   ASSERT_EQ(sent.size(), 1u);
-  EXPECT_EQ(sent[0].request_line, "POST /echo?q=1 HTTP/1.1");
-  EXPECT_EQ(sent[0].values("x-one"), std::vector<std::string>{"  a "});
-  EXPECT_EQ(sent[0].values("x-dup"), (std::vector<std::string>{" 1", " 2"}));
-  EXPECT_EQ(sent[0].values("x-empty"), std::vector<std::string>{""});
-  EXPECT_EQ(sent[0].values("user-agent"), std::vector<std::string>{" Quelvar-Desktop/1.0.1"});
-  EXPECT_EQ(sent[0].values("accept"), std::vector<std::string>{" */*"});
-  EXPECT_EQ(sent[0].values("content-length"), std::vector<std::string>{" 3"});
-  EXPECT_EQ(sent[0].body, "abc");
-  for (const char* absent : {"content-type", "expect", "accept-encoding", "transfer-encoding"}) {
-    EXPECT_FALSE(sent[0].has(absent)) << absent;
-  }
-  for (const auto& line : sent[0].header_lines) EXPECT_FALSE(line.starts_with(" ")) << line;
+  testing::expect_composed_request(sent[0]);
 }
 
 TEST_F(ExecutorTest, ALargeBodyGoesWithoutExpectOrAFormType) {
@@ -109,17 +99,11 @@ TEST_F(ExecutorTest, OurUserAgentUnlessTheUntrimmedNameIsUserAgent) {
 }
 
 TEST_F(ExecutorTest, TheReplyTextCarriesOurPhraseGroupedHeadersAndTimings) {
-  HttpPeer peer(Json{{"*", answer("HTTP/1.1 203 Whatever\r\nX-A: 1\r\nX-B: 2\r\nX-A: 3\r\n"
-                                  "X-Bin: \u00ff\r\nContent-Length: 2\r\n\r\nhi")}});
+  HttpPeer peer(Json{{"*", answer(testing::kOddAnswer)}});
   HttpOutcome outcome = execute(request("GET", peer.url()));
   const HttpResponse& response = response_of(outcome);
   std::string text = to_ipc_text(response);
-  EXPECT_TRUE(text.starts_with(
-      "{\"statusCode\":203,\"status\":\"203 Non Authoritative Information\",\"headers\":["
-      "{\"name\":\"x-a\",\"value\":\"1\"},{\"name\":\"x-a\",\"value\":\"3\"},"
-      "{\"name\":\"x-b\",\"value\":\"2\"},{\"name\":\"x-bin\",\"value\":\"\xef\xbf\xbd\"},"
-      "{\"name\":\"content-length\",\"value\":\"2\"}],\"bodyBase64\":\"aGk=\",\"durationMs\":"))
-      << text;
+  EXPECT_TRUE(text.starts_with(testing::kOddAnswerReplyStart)) << text;
   EXPECT_TRUE(text.ends_with("\"protocol\":\"HTTP/1.1\",\"coarse\":true}}")) << text;
   EXPECT_EQ(text.find("streamStopped"), std::string::npos);
   std::regex one_decimal(R"("waitMs":\d+\.\d,"downloadMs":\d+\.\d,"totalMs":\d+\.\d,)");
