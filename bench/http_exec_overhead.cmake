@@ -6,4 +6,4 @@ target_link_libraries(quelvar_bench_http_server PRIVATE Threads::Threads)
 add_dependencies(quelvar_bench quelvar_bench_http_server)
 target_compile_definitions(quelvar_bench PRIVATE
   QUELVAR_BENCH_HTTP_SERVER="$<TARGET_FILE:quelvar_bench_http_server>")
-target_link_libraries(quelvar_bench PRIVATE quelvar_http_exec CURL::libcurl)
+target_link_libraries(quelvar_bench PRIVATE quelvar_app_commands quelvar_http_exec CURL::libcurl)

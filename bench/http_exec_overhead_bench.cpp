@@ -1,5 +1,5 @@
-// The executor's overhead against raw libcurl: interleaved rounds of (a) one execute_http call,
-// request in and reply text out, and (b) a bare libcurl easy transfer with a fresh handle and
+// The executor's overhead against raw libcurl: interleaved rounds of (a) one execute_http call
+// through the command table's dispatch, argument text in and reply text out, and (b) a bare libcurl easy transfer with a fresh handle and
 // connection, against one loopback server, for a 2-byte and a 1 MiB body.
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
@@ -13,14 +13,14 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <future>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "app/commands.h"
 #include "http_exec/crypto_provider.h"
-#include "http_exec/executor.h"
-#include "http_exec/record_readers.h"
-#include "http_exec/record_writers.h"
+#include "shell/ipc/invocation.h"
 
 extern char** environ;
 
@@ -90,16 +90,18 @@ void raw_libcurl(const std::string& url) {
   benchmark::DoNotOptimize(body.data());
 }
 
-// (a): the command's road from the argument text to the reply text.
+// (a): the command's road through the program's own dispatch, argument text in, reply text out.
 void ours(const std::string& arguments) {
-  auto parsed = nlohmann::json::parse(arguments);
-  auto request = quelvar::http::read_http_request(parsed["request"]);
-  if (!request) return;
-  auto outcome = quelvar::http::execute(std::move(request).value());
-  if (outcome) {
-    std::string text = quelvar::http::to_ipc_text(std::move(outcome).value());
-    benchmark::DoNotOptimize(text.data());
-  }
+  std::promise<quelvar::shell::Reply> replied;
+  auto reply = replied.get_future();
+  quelvar::shell::Invocation call{"execute_http", nlohmann::json::parse(arguments),
+                                  quelvar::shell::Resolver([&replied](quelvar::shell::Reply r) {
+                                    replied.set_value(std::move(r));
+                                  }),
+                                  nullptr};
+  quelvar::shell::deliver_call(&quelvar::app::handle, std::move(call));
+  std::string text = reply.get().text;
+  benchmark::DoNotOptimize(text.data());
 }
 
 struct Figures {
