@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <string>
@@ -266,18 +269,27 @@ TEST(Authorize, PortInUse) {
                 ": Address already in use (os error 98). Is another sign-in or app using that port?");
 }
 
+// An idle connection in progress neither holds the deadline off nor outlives the wait.
 TEST(Authorize, NoVisitorTimesOutWithTheOneMessage) {
   for (const std::uint64_t timeout_ms : {std::uint64_t{1000}, std::uint64_t{0}}) {
     const std::uint16_t port = free_port();
+    asio::io_context io;
+    tcp::socket idle(io);
     int opened = 0;
     const auto result = run_authorize(
         "http://idp/authorize", "http://127.0.0.1:" + std::to_string(port) + "/cb", timeout_ms,
         [&](const std::string&) {
           ++opened;
+          idle.connect(loopback_v4(port));  // completes in the listen queue
           return Result<Nothing>(Nothing{});
         });
     EXPECT_EQ(message_of(result), "No sign-in arrived within 5 minutes.") << timeout_ms;
     EXPECT_EQ(opened, 1) << "the browser is asked before the wait";
+    std::string received;
+    boost::system::error_code ec;
+    asio::read(idle, asio::dynamic_buffer(received), ec);
+    EXPECT_TRUE(ec == asio::error::eof || ec == asio::error::connection_reset) << ec.message();
+    EXPECT_EQ(received, "");
     EXPECT_FALSE(try_bind(loopback_v4(port))) << "the port is free again";
   }
 }
@@ -321,6 +333,35 @@ TEST(Authorize, HugeLimitMeansNoLimit) {
                     18446744073709551615u, browser.opener());
   EXPECT_EQ(query_of(result), (QueryMap{{"ok", "1"}}));
   EXPECT_EQ(browser.reply(), kFound);
+}
+
+// With no file descriptor left for the accepted connection, the wait ends with the system's
+// text. The visitor connects during the opener, before the limit drops, and waits queued.
+TEST(Authorize, AcceptFailureEndsTheWait) {
+  const std::uint16_t port = free_port();
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+  asio::io_context io;
+  tcp::socket visitor(io);
+  const auto result = run_authorize(
+      "http://idp/authorize", "http://127.0.0.1:" + std::to_string(port) + "/cb", kSafetyNetMs,
+      [&](const std::string&) {
+        visitor.connect(loopback_v4(port));
+        asio::write(visitor, asio::buffer(std::string("GET /cb?x=1 HTTP/1.1\r\n\r\n")));
+        const int lowest_free = dup(0);
+        close(lowest_free);
+        rlimit none_left = saved;
+        none_left.rlim_cur = static_cast<rlim_t>(lowest_free);
+        setrlimit(RLIMIT_NOFILE, &none_left);
+        return Result<Nothing>(Nothing{});
+      });
+  setrlimit(RLIMIT_NOFILE, &saved);
+  EXPECT_EQ(message_of(result), "Could not accept the callback: Too many open files (os error 24)");
+  std::string received;
+  boost::system::error_code ec;
+  asio::read(visitor, asio::dynamic_buffer(received), ec);
+  EXPECT_EQ(received, "") << "the queued visitor is dropped unanswered";
+  EXPECT_EQ(try_connect(loopback_v4(port)), asio::error::connection_refused);
 }
 
 TEST(Authorize, OpenerFailure) {
