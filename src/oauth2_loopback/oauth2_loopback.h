@@ -30,7 +30,8 @@ using Nothing = std::monostate;
 using QueryMap = std::map<std::string, std::string>;
 
 // Opens the URL with the system's default handler, the URL passed as one argument (never
-// through a shell); a Failure carries the opener's own error text.
+// through a shell); a Failure carries the opener's own error text. It is called once, on the
+// awaiting thread, and should hand the URL over rather than wait for the browser.
 using Opener = std::function<Result<Nothing>(const std::string& url)>;
 
 inline constexpr std::uint64_t kDefaultTimeoutMs = 300'000;
@@ -39,7 +40,8 @@ inline constexpr std::uint64_t kDefaultTimeoutMs = 300'000;
 // only then calls `opener`, and waits until a browser asks for the callback path or until
 // `timeout_ms` (default five minutes) after the opener returned; a limit past what the clock can
 // hold means no limit. Connections are served side by side, so an idle one blocks nothing. The
-// listener is closed whatever the outcome. Runs on the executor that awaits it.
+// listener is closed whatever the outcome. Runs on the executor that awaits it (a strand of it
+// for the connections). Failures are the user-facing sentences.
 asio::awaitable<Result<QueryMap>> authorize(std::string authorization_url, std::string callback_url,
                                             std::optional<std::uint64_t> timeout_ms, Opener opener);
 
