@@ -1,6 +1,7 @@
 // The sign-in wait: bind first, then open the browser, then serve every connection on its own
 // until one asks for the callback path or the deadline passes. Everything of one call runs on
 // one strand, so the shared wait state needs no lock.
+#include <array>
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
@@ -9,8 +10,6 @@
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
-
-#include <array>
 #include <chrono>
 #include <memory>
 #include <set>
@@ -68,7 +67,8 @@ void finish(Wait& wait, Result<QueryMap> outcome) {
 // The deadline `limit_ms` from now, or nothing when the clock cannot hold it.
 std::optional<Clock::time_point> deadline_after(std::uint64_t limit_ms) {
   const auto now = Clock::now();
-  const auto room = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::time_point::max() - now);
+  const auto room =
+      std::chrono::duration_cast<std::chrono::milliseconds>(Clock::time_point::max() - now);
   if (limit_ms > static_cast<std::uint64_t>(room.count())) return std::nullopt;
   return now + std::chrono::milliseconds(static_cast<std::chrono::milliseconds::rep>(limit_ms));
 }
@@ -199,7 +199,8 @@ asio::awaitable<void> respond(tcp::socket& socket, std::string status, std::stri
 }
 
 asio::awaitable<Result<QueryMap>> authorize(std::string authorization_url, std::string callback_url,
-                                            std::optional<std::uint64_t> timeout_ms, Opener opener) {
+                                            std::optional<std::uint64_t> timeout_ms,
+                                            Opener opener) {
   if (!authorization_url.starts_with("https://") && !authorization_url.starts_with("http://")) {
     co_return Failure{std::string(kBadAuthUrl)};
   }

@@ -4,7 +4,6 @@
 
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/ip/tcp.hpp>
-
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -47,8 +46,8 @@ asio::awaitable<Result<QueryMap>> authorize(std::string authorization_url, std::
 
 // The parsed redirect address.
 struct Loopback {
-  std::string host;  // "127.0.0.1", "localhost" or "::1"
-  std::string path;  // begins with "/", without query or fragment
+  std::string host;        // "127.0.0.1", "localhost" or "::1"
+  std::string path;        // begins with "/", without query or fragment
   std::uint16_t port = 0;  // 1 to 65,535
 };
 

@@ -1,9 +1,8 @@
 // Reading the caller's redirect address and the browser's request line. Both are plain byte
 // rules rather than a URL parser, so what is accepted is exactly what the listener can serve.
-#include "oauth2_loopback/oauth2_loopback.h"
-
 #include <algorithm>
 
+#include "oauth2_loopback/oauth2_loopback.h"
 #include "support/text.h"
 #include "support/url.h"
 #include "support/utf8.h"

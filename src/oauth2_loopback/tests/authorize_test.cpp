@@ -1,18 +1,16 @@
 // Whole sign-ins against real peers: curl as the browser behind a fake authorization server,
 // plain clients for exact reply bytes, and the refusals that must bind nothing.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/read.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
-
-#include <gtest/gtest.h>
-
-#include <sys/resource.h>
-#include <unistd.h>
-
-#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -109,9 +107,8 @@ TEST(Respond, WritesOneReplyAndShutsDownSending) {
     client.connect(acceptor.local_endpoint());
     tcp::socket server = acceptor.accept();
     bool responded = false;
-    asio::co_spawn(io, respond(server, c.status, c.body), [&](std::exception_ptr e) {
-      responded = !e;
-    });
+    asio::co_spawn(io, respond(server, c.status, c.body),
+                   [&](std::exception_ptr e) { responded = !e; });
     io.run();
     ASSERT_TRUE(responded);
     // The server socket is still open: the end of stream comes from the shutdown alone.
@@ -175,38 +172,43 @@ TEST(Authorize, WrongRequestsGet404AndTheWaitGoesOn) {
   std::vector<std::string> replies;
   std::string idle_after;
   std::string client_error;
-  const auto result = run_authorize("https://idp.example/authorize", callback, kSafetyNetMs,
-                                    [&](const std::string&) {
-    browser = std::thread([&] {
-      try {
-        asio::io_context io;
-        tcp::socket idle(io);
-        idle.connect(to);
-        for (const std::string& request : std::vector<std::string>{
-                 "GET /Callback HTTP/1.1\r\nHost: x\r\n\r\n", "GET /callback/ HTTP/1.1\r\n\r\n",
-              "POST /callback HTTP/1.1\r\nContent-Length: 0\r\n\r\n",
-              "GET /other?x=2 HTTP/1.1\r\nX-Big: " + std::string(20'000, 'a') + "\r\n\r\n"}) {
-          replies.push_back(send_request(to, request));
-        }
-        replies.push_back(send_request(
-            to, "GET /callback?x=1 HTTP/1.1\r\nX-Big: " + std::string(20'000, 'b') + "\r\n\r\n"));
-        // The wait has ended: the idle connection is dropped without a byte.
-        boost::system::error_code ec;
-        asio::read(idle, asio::dynamic_buffer(idle_after), ec);
-        if (ec != asio::error::eof && ec != asio::error::connection_reset) {
-          client_error = "idle connection: " + ec.message();
-        }
-      } catch (const std::exception& e) {
-        client_error = e.what();
-      }
-    });
-    return Result<Nothing>(Nothing{});
-  }, 3);
+  const auto result = run_authorize(
+      "https://idp.example/authorize", callback, kSafetyNetMs,
+      [&](const std::string&) {
+        browser = std::thread([&] {
+          try {
+            asio::io_context io;
+            tcp::socket idle(io);
+            idle.connect(to);
+            for (const std::string& request : std::vector<std::string>{
+                     "GET /Callback HTTP/1.1\r\nHost: x\r\n\r\n", "GET /callback/ HTTP/1.1\r\n\r\n",
+                     "GET /%63allback HTTP/1.1\r\n\r\n",  // the path is compared undecoded
+                     "POST /callback HTTP/1.1\r\nContent-Length: 0\r\n\r\n",
+                     "GET /other?x=2 HTTP/1.1\r\nX-Big: " + std::string(20'000, 'a') +
+                         "\r\n\r\n"}) {
+              replies.push_back(send_request(to, request));
+            }
+            replies.push_back(send_request(to, "GET /callback?x=1 HTTP/1.1\r\nX-Big: " +
+                                                   std::string(20'000, 'b') + "\r\n\r\n"));
+            // The wait has ended: the idle connection is dropped without a byte.
+            boost::system::error_code ec;
+            asio::read(idle, asio::dynamic_buffer(idle_after), ec);
+            if (ec != asio::error::eof && ec != asio::error::connection_reset) {
+              client_error = "idle connection: " + ec.message();
+            }
+          } catch (const std::exception& e) {
+            client_error = e.what();
+          }
+        });
+        return Result<Nothing>(Nothing{});
+      },
+      3);
   if (browser.joinable()) browser.join();
 
   EXPECT_EQ(client_error, "");
   EXPECT_EQ(query_of(result), (QueryMap{{"x", "1"}}));
-  EXPECT_EQ(replies, (std::vector<std::string>{kNotFound, kNotFound, kNotFound, kNotFound, kFound}));
+  EXPECT_EQ(replies, (std::vector<std::string>{kNotFound, kNotFound, kNotFound, kNotFound,
+                                               kNotFound, kFound}));
   EXPECT_EQ(idle_after, "");
   EXPECT_EQ(try_connect(to), asio::error::connection_refused);
 }
@@ -215,7 +217,8 @@ TEST(Authorize, RefusalsBindNothingAndOpenNothing) {
   const std::uint16_t port = free_port();
   const std::string p = std::to_string(port);
   const std::string bad_callback =
-      "The callback URL must be a loopback address with a port, e.g. http://127.0.0.1:8765/callback.";
+      "The callback URL must be a loopback address with a port, e.g. "
+      "http://127.0.0.1:8765/callback.";
   const struct {
     std::string auth_url;
     std::string callback;
@@ -264,9 +267,10 @@ TEST(Authorize, PortInUse) {
   asio::io_context io;
   tcp::acceptor other(io, loopback_v4(port));  // listening already
   const std::string callback = "http://localhost:" + std::to_string(port) + "/callback";
-  EXPECT_EQ(message_of(run_authorize("http://idp/authorize", callback, kSafetyNetMs, must_not_open)),
-            "Could not listen on " + callback +
-                ": Address already in use (os error 98). Is another sign-in or app using that port?");
+  EXPECT_EQ(
+      message_of(run_authorize("http://idp/authorize", callback, kSafetyNetMs, must_not_open)),
+      "Could not listen on " + callback +
+          ": Address already in use (os error 98). Is another sign-in or app using that port?");
 }
 
 // An idle connection in progress neither holds the deadline off nor outlives the wait.
@@ -276,13 +280,13 @@ TEST(Authorize, NoVisitorTimesOutWithTheOneMessage) {
     asio::io_context io;
     tcp::socket idle(io);
     int opened = 0;
-    const auto result = run_authorize(
-        "http://idp/authorize", "http://127.0.0.1:" + std::to_string(port) + "/cb", timeout_ms,
-        [&](const std::string&) {
-          ++opened;
-          idle.connect(loopback_v4(port));  // completes in the listen queue
-          return Result<Nothing>(Nothing{});
-        });
+    const auto result =
+        run_authorize("http://idp/authorize", "http://127.0.0.1:" + std::to_string(port) + "/cb",
+                      timeout_ms, [&](const std::string&) {
+                        ++opened;
+                        idle.connect(loopback_v4(port));  // completes in the listen queue
+                        return Result<Nothing>(Nothing{});
+                      });
     EXPECT_EQ(message_of(result), "No sign-in arrived within 5 minutes.") << timeout_ms;
     EXPECT_EQ(opened, 1) << "the browser is asked before the wait";
     std::string received;
@@ -366,11 +370,9 @@ TEST(Authorize, AcceptFailureEndsTheWait) {
 
 TEST(Authorize, OpenerFailure) {
   const std::uint16_t port = free_port();
-  const auto result = run_authorize("http://idp/authorize",
-                                    "http://127.0.0.1:" + std::to_string(port) + "/cb", kSafetyNetMs,
-                                    [](const std::string&) {
-                                      return Result<Nothing>(Failure{"no handler for http links"});
-                                    });
+  const auto result = run_authorize(
+      "http://idp/authorize", "http://127.0.0.1:" + std::to_string(port) + "/cb", kSafetyNetMs,
+      [](const std::string&) { return Result<Nothing>(Failure{"no handler for http links"}); });
   EXPECT_EQ(message_of(result), "Could not open the browser: no handler for http links");
   EXPECT_FALSE(try_bind(loopback_v4(port))) << "the port is free again";
   EXPECT_EQ(try_connect(loopback_v4(port)), asio::error::connection_refused);

@@ -46,18 +46,18 @@ TEST(ParseLoopback, AcceptedForms) {
 TEST(ParseLoopback, RefusedFormsAllGiveTheOneMessage) {
   const std::string cases[] = {
       "",
-      "http://127.0.0.1/cb",         // no port
-      "http://127.0.0.1:/cb",        // empty port
+      "http://127.0.0.1/cb",   // no port
+      "http://127.0.0.1:/cb",  // empty port
       "http://127.0.0.1:0/cb",
       "http://127.0.0.1:65536/cb",
       "http://127.0.0.1:70000/cb",
       "http://127.0.0.1:99999999999999999999/cb",
-      "http://127.0.0.1:+/cb",       // a sign alone
+      "http://127.0.0.1:+/cb",  // a sign alone
       "http://127.0.0.1:++80/cb",
       "http://127.0.0.1:-80/cb",
       "http://127.0.0.1:8a/cb",
       "http://127.0.0.1: 80/cb",
-      "http://127.0.0.1:8765?x=1",   // the query follows the port: it is in the port text
+      "http://127.0.0.1:8765?x=1",  // the query follows the port: it is in the port text
       "http://127.0.0.1:8765#top",
       "https://127.0.0.1:8765/cb",
       "HTTP://127.0.0.1:8765/cb",
@@ -65,10 +65,10 @@ TEST(ParseLoopback, RefusedFormsAllGiveTheOneMessage) {
       "http://example.com:8765/cb",
       "http://192.168.1.5:8765/cb",
       "http://127.0.0.2:8765/cb",
-      "http://:8765/cb",             // empty host
+      "http://:8765/cb",  // empty host
       "http://user@localhost:8765/cb",
       "http://user:pw@127.0.0.1:8765/cb",
-      "http://[::1]/cb",             // brackets without "]:"
+      "http://[::1]/cb",  // brackets without "]:"
       "http://[::1]",
       "http://[::1]8765/cb",
       "http://[::2]:8765/cb",
@@ -89,7 +89,8 @@ TEST(ParseRequestTarget, PathsAndQueries) {
     std::string path;
     QueryMap query;
   } cases[] = {
-      {"GET /callback?code=abc&state=xyz HTTP/1.1\r\nHost: x\r\n\r\n", "/callback",
+      {"GET /callback?code=abc&state=xyz HTTP/1.1\r\nHost: x\r\n\r\n",
+       "/callback",
        {{"code", "abc"}, {"state", "xyz"}}},
       {"GET /cb HTTP/1.1\r\n\r\n", "/cb", {}},
       {"GET /cb?a=1&a=2", "/cb", {{"a", "2"}}},  // the last occurrence wins
@@ -103,9 +104,9 @@ TEST(ParseRequestTarget, PathsAndQueries) {
       {"GET /cb?q=a?b HTTP/1.1", "/cb", {{"q", "a?b"}}},              // split at the first "?"
       {"GET    /cb?x=1\t\tHTTP/1.1", "/cb", {{"x", "1"}}},            // runs of white space
       {"  GET /cb", "/cb", {}},
-      {"GET\xC2\xA0/cb", "/cb", {}},                                   // Unicode white space
+      {"GET\xC2\xA0/cb", "/cb", {}},  // Unicode white space
       {"GET /cb\r", "/cb", {}},
-      {"GET /cb\nPOST /other HTTP/1.1", "/cb", {}},                    // only the first line
+      {"GET /cb\nPOST /other HTTP/1.1", "/cb", {}},  // only the first line
       {"GET /cb HTTP/1.1 extra words", "/cb", {}},
   };
   for (const auto& c : cases) {

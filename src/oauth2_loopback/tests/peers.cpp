@@ -2,6 +2,12 @@
 // under test beyond the `authorize` call itself.
 #include "peers.h"
 
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/connect.hpp>
@@ -10,16 +16,9 @@
 #include <boost/asio/read_until.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
-
-#include <spawn.h>
-#include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <exception>
 #include <filesystem>
 #include <fstream>
-#include <gtest/gtest.h>
 #include <sstream>
 #include <stdexcept>
 
@@ -124,7 +123,8 @@ asio::awaitable<void> FakeAuthorizationServer::serve() {
         line.starts_with("GET /authorize ")
             ? "HTTP/1.1 302 Found\r\nLocation: " + location_ +
                   "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n"
-            : std::string("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+            : std::string(
+                  "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
     (void)co_await asio::async_write(socket, asio::buffer(reply), use_tuple);
     error_code ignored;
     socket.shutdown(tcp::socket::shutdown_send, ignored);
@@ -144,9 +144,10 @@ TempDir::~TempDir() {
   std::filesystem::remove_all(path_, ignored);
 }
 
-pid_t start_curl(const std::string& url, const std::string& headers_file, const std::string& body_file) {
-  std::vector<std::string> args = {"curl", "-sS", "-L", "--noproxy", "*", "-D", headers_file,
-                                   "-o", body_file, url};
+pid_t start_curl(const std::string& url, const std::string& headers_file,
+                 const std::string& body_file) {
+  std::vector<std::string> args = {"curl", "-sS",        "-L", "--noproxy", "*",
+                                   "-D",   headers_file, "-o", body_file,   url};
   std::vector<char*> argv;
   for (auto& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);

@@ -2,11 +2,10 @@
 // redirects to the callback, curl as the browser, and a plain HTTP client for exact bytes.
 #pragma once
 
-#include <boost/asio/io_context.hpp>
-#include <boost/asio/ip/tcp.hpp>
-
 #include <sys/types.h>
 
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -81,7 +80,8 @@ class TempDir {
 
 // `curl -sS -L -D HEADERS -o BODY URL`, started without waiting (the browser must not hold up
 // the wait it talks to); proxies are switched off, every peer is on loopback.
-pid_t start_curl(const std::string& url, const std::string& headers_file, const std::string& body_file);
+pid_t start_curl(const std::string& url, const std::string& headers_file,
+                 const std::string& body_file);
 
 // The exit status of the started process, or -1 when it did not exit normally.
 int wait_for_exit(pid_t pid);
