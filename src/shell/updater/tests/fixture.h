@@ -22,7 +22,9 @@ class TempDir {
 
   void write(const std::string& name, const std::string& content, mode_t mode = 0644) const;
   std::string read(const std::string& name) const;  // "(absent)" when it cannot be read
-  std::vector<std::string> entries() const;          // sorted names, links included
+  std::vector<std::string> entries() const { return entries_of(path_); }
+  // The sorted names in a directory, links included.
+  static std::vector<std::string> entries_of(const std::string& directory);
 
  private:
   std::string path_;
