@@ -64,7 +64,7 @@ FetchResult fetch(const std::string& url, const std::string& extra_ca_file,
   std::call_once(initialised, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 
   const std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(),
-                                                                  curl_easy_cleanup);
+                                                                 curl_easy_cleanup);
   if (!curl) return {false, "could not start a transfer"};
   Transfer transfer{curl.get(), &handlers};
   char error_text[CURL_ERROR_SIZE] = {};

@@ -22,8 +22,8 @@ std::string directory_of(const std::string& path) {
   return path.substr(0, slash);
 }
 
-std::string failure(const std::string& directory, int errno_value) {
-  return "The update could not be installed: " + support::os_error(directory, errno_value);
+support::Failure failure(const std::string& directory, int errno_value) {
+  return {"The update could not be installed: " + support::os_error(directory, errno_value)};
 }
 
 // Copies the whole source into `out`; the errno of the first failure, or 0.
@@ -54,11 +54,11 @@ std::string temporary_sibling(const std::string& executable) {
   return prefix + "." + name + ".update-" + std::to_string(::getpid());
 }
 
-std::optional<std::string> install_executable(int package_fd, const std::string& executable) {
+support::Status install_executable(int package_fd, const std::string& executable) {
   const std::string directory = directory_of(executable);
   const std::string sibling = temporary_sibling(executable);
-  const int out = ::open(sibling.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                         0755);
+  const int out =
+      ::open(sibling.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0755);
   if (out < 0) return failure(directory, errno);
   // O_CREAT's mode passes through the umask; the installed program must be runnable by all.
   int error = ::fchmod(out, 0755) != 0 ? errno : 0;
@@ -77,7 +77,7 @@ std::optional<std::string> install_executable(int package_fd, const std::string&
     ::fsync(dir);
     ::close(dir);
   }
-  return std::nullopt;
+  return {};
 }
 
 }  // namespace quelvar::updater

@@ -2,8 +2,9 @@
 // link can redirect, made durable, then renamed over the executable in one step.
 #pragma once
 
-#include <optional>
 #include <string>
+
+#include "support/result.h"
 
 namespace quelvar::updater {
 
@@ -15,6 +16,6 @@ std::string temporary_sibling(const std::string& executable);
 // with O_CREAT|O_EXCL|O_NOFOLLOW and mode 0755, syncs it, renames it over `executable` and syncs
 // the directory. On failure the executable is unchanged, no sibling is left behind, and the
 // sentence is "The update could not be installed: " + directory + ": " + the system's text.
-std::optional<std::string> install_executable(int package_fd, const std::string& executable);
+support::Status install_executable(int package_fd, const std::string& executable);
 
 }  // namespace quelvar::updater

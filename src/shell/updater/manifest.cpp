@@ -1,58 +1,65 @@
-// Reading the update manifest. The JSON is read by one small function; the checks that give
-// its fields their meaning (version syntax, date form) follow it.
+// Reading the update manifest with the strict JSON reader, then the checks that give its fields
+// their meaning (version syntax, date form).
 #include "shell/updater/manifest.h"
 
 #include <sys/utsname.h>
 
 #include <regex>
 
-#include <nlohmann/json.hpp>
-
 #include "shell/updater/version.h"
+#include "support/json_read.h"
 #include "support/quoted.h"
 
 namespace quelvar::updater {
 
 namespace {
 
-// The manifest's JSON shape: an object with text "version", optional text "notes" and
-// "pub_date", and "platforms" mapping names to objects with text "url" and "signature".
-ManifestRead read_manifest_json(std::string_view body) {
-  const nlohmann::json value = nlohmann::json::parse(body, nullptr, false);
-  if (value.is_discarded()) return {std::nullopt, "it is not JSON"};
-  if (!value.is_object()) return {std::nullopt, "it is not a JSON object"};
-  Manifest manifest;
-  const auto text = [&](const nlohmann::json& object, const char* key, std::string& out,
-                        bool required) -> std::optional<std::string> {
-    const auto found = object.find(key);
-    if (found == object.end()) {
-      if (required) return "missing field `" + std::string(key) + "`";
-      return std::nullopt;
-    }
-    if (!found->is_string()) return "`" + std::string(key) + "` is not a string";
-    out = found->get<std::string>();
-    return std::nullopt;
-  };
-  if (auto problem = text(value, "version", manifest.version, true)) return {std::nullopt, *problem};
-  if (auto problem = text(value, "notes", manifest.notes, false)) return {std::nullopt, *problem};
-  if (value.contains("pub_date")) {
-    std::string date;
-    if (auto problem = text(value, "pub_date", date, true)) return {std::nullopt, *problem};
-    manifest.pub_date = date;
+using support::Failure;
+using support::Presence;
+using support::Result;
+using support::Shape;
+using support::Status;
+using support::Token;
+using support::ValueSource;
+
+const Shape<PlatformPackage>& platform_package_shape() {
+  static const Shape<PlatformPackage> shape{
+      "PlatformPackage",
+      {support::text_field("url", &PlatformPackage::url, Presence::required),
+       support::text_field("signature", &PlatformPackage::signature, Presence::required)}};
+  return shape;
+}
+
+Status read_optional_text(ValueSource& source, std::optional<std::string>& out) {
+  std::string text;
+  Status status = support::read_text(source, text);
+  if (status) out = std::move(text);
+  return status;
+}
+
+// "platforms": an object whose keys are platform names and whose values are packages.
+Status read_platforms(ValueSource& source, std::map<std::string, PlatformPackage>& out) {
+  Result<Token> token = source.begin_value();
+  if (!token) return std::move(token).failure();
+  if (token->kind != Token::Kind::object) return source.wrong_type(*token, "a map");
+  for (;;) {
+    Result<std::optional<std::string>> key = source.next_key();
+    if (!key) return std::move(key).failure();
+    if (!*key) return {};
+    if (out.contains(**key)) return source.fail("duplicate field `" + **key + "`");
+    Status status = support::read_record(source, platform_package_shape(), out[**key]);
+    if (!status) return status;
   }
-  const auto platforms = value.find("platforms");
-  if (platforms == value.end()) return {std::nullopt, "missing field `platforms`"};
-  if (!platforms->is_object()) return {std::nullopt, "`platforms` is not an object"};
-  for (const auto& [name, entry] : platforms->items()) {
-    if (!entry.is_object()) return {std::nullopt, "the platform " + name + " is not an object"};
-    PlatformPackage package;
-    if (auto problem = text(entry, "url", package.url, true)) return {std::nullopt, *problem};
-    if (auto problem = text(entry, "signature", package.signature, true)) {
-      return {std::nullopt, *problem};
-    }
-    manifest.platforms.emplace(name, std::move(package));
-  }
-  return {std::move(manifest), ""};
+}
+
+const Shape<Manifest>& manifest_shape() {
+  static const Shape<Manifest> shape{
+      "Manifest",
+      {support::text_field("version", &Manifest::version, Presence::required),
+       support::text_field("notes", &Manifest::notes),
+       support::field("pub_date", &Manifest::pub_date, read_optional_text),
+       support::field("platforms", &Manifest::platforms, read_platforms, Presence::required)}};
+  return shape;
 }
 
 bool is_rfc3339(const std::string& text) {
@@ -64,18 +71,18 @@ bool is_rfc3339(const std::string& text) {
 
 }  // namespace
 
-ManifestRead read_manifest(std::string_view body) {
-  ManifestRead read = read_manifest_json(body);
-  if (!read.manifest) return read;
-  if (!parse_version(read.manifest->version)) {
-    return {std::nullopt, "the version " + support::quoted_form(read.manifest->version) +
-                              " is not a Semantic Versioning version"};
+Result<Manifest> read_manifest(std::string_view body) {
+  Result<Manifest> manifest = support::record_from_body(body, manifest_shape());
+  if (!manifest) return manifest;
+  if (!parse_version(manifest->version)) {
+    return Failure{"the version " + support::quoted_form(manifest->version) +
+                   " is not a Semantic Versioning version"};
   }
-  if (read.manifest->pub_date && !is_rfc3339(*read.manifest->pub_date)) {
-    return {std::nullopt, "the pub_date " + support::quoted_form(*read.manifest->pub_date) +
-                              " is not an RFC 3339 date and time"};
+  if (manifest->pub_date && !is_rfc3339(*manifest->pub_date)) {
+    return Failure{"the pub_date " + support::quoted_form(*manifest->pub_date) +
+                   " is not an RFC 3339 date and time"};
   }
-  return read;
+  return manifest;
 }
 
 std::string platform_key() {

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "support/result.h"
+
 namespace quelvar::updater {
 
 struct PlatformPackage {
@@ -15,20 +17,16 @@ struct PlatformPackage {
 };
 
 struct Manifest {
-  std::string version;                  // Semantic Versioning text
-  std::string notes;                    // "" when absent
-  std::optional<std::string> pub_date;  // RFC 3339, when given
+  std::string version;                               // Semantic Versioning text
+  std::string notes;                                 // "" when absent
+  std::optional<std::string> pub_date;               // RFC 3339, when given
   std::map<std::string, PlatformPackage> platforms;  // "linux-x86_64", ...
 };
 
-// Either the manifest, or the reason it is not valid (a clause that follows
-// "The update manifest is not valid: ").
-struct ManifestRead {
-  std::optional<Manifest> manifest;
-  std::string reason;
-};
-
-ManifestRead read_manifest(std::string_view body);
+// The manifest, or the reason it is not valid (a clause that follows "The update manifest is
+// not valid: "): the JSON reader's message with its position, or what is wrong with the
+// version or the date.
+support::Result<Manifest> read_manifest(std::string_view body);
 
 // This machine's key in "platforms": "linux-" + the kernel's machine name.
 std::string platform_key();

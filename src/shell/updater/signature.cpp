@@ -113,13 +113,13 @@ std::optional<SignatureFile> parse_signature_file(std::string_view text) {
   return file;
 }
 
-std::optional<std::string> verify_file(int fd, const SignatureFile& signature,
-                                       const PublicKey& key) {
+support::Status verify_file(int fd, const SignatureFile& signature, const PublicKey& key) {
   if (signature.key_id != key.key_id) {
-    return "The update signature was made with another key (key id " +
-           key_id_hex(signature.key_id) + ", expected " + key_id_hex(key.key_id) + ")";
+    return support::Failure{"The update signature was made with another key (key id " +
+                            key_id_hex(signature.key_id) + ", expected " + key_id_hex(key.key_id) +
+                            ")"};
   }
-  if (!ensure_sodium()) return std::string(kDoesNotVerify);
+  if (!ensure_sodium()) return support::Failure{std::string(kDoesNotVerify)};
   bool verified = false;
   if (signature.algorithm == SignatureAlgorithm::prehashed) {
     const auto digest = blake2b_of(fd);
@@ -128,7 +128,7 @@ std::optional<std::string> verify_file(int fd, const SignatureFile& signature,
   } else {
     verified = legacy_verifies(fd, signature, key);
   }
-  if (!verified) return std::string(kDoesNotVerify);
+  if (!verified) return support::Failure{std::string(kDoesNotVerify)};
 
   // The global signature covers the file signature followed by the trusted comment, so the
   // comment (with its timestamp and file name) cannot be swapped between releases.
@@ -138,9 +138,9 @@ std::optional<std::string> verify_file(int fd, const SignatureFile& signature,
   if (crypto_sign_verify_detached(signature.global_signature.data(),
                                   reinterpret_cast<const unsigned char*>(signed_text.data()),
                                   signed_text.size(), key.key.data()) != 0) {
-    return "The update signature's trusted comment does not verify";
+    return support::Failure{"The update signature's trusted comment does not verify"};
   }
-  return std::nullopt;
+  return {};
 }
 
 }  // namespace quelvar::updater

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "shell/updater/public_key.h"
+#include "support/result.h"
 
 namespace quelvar::updater {
 
@@ -29,12 +30,11 @@ struct SignatureFile {
 std::optional<SignatureFile> parse_signature_file(std::string_view text);
 
 // Verifies the file open at `fd` (read from its start, not moved into memory) against the
-// signature and the key. Nothing when both signatures verify, else the sentence:
+// signature and the key. Success when both signatures verify, else the sentence:
 // "The update signature was made with another key (key id {hex}, expected {hex})",
 // "The update signature does not verify against the public key" or
 // "The update signature's trusted comment does not verify" (a failed read gives the second).
-std::optional<std::string> verify_file(int fd, const SignatureFile& signature,
-                                       const PublicKey& key);
+support::Status verify_file(int fd, const SignatureFile& signature, const PublicKey& key);
 
 inline constexpr std::string_view kMalformedSignature = "The update signature is malformed";
 

@@ -71,8 +71,15 @@ class DownloadFile {
   int error_ = 0;
 };
 
-std::string answered(long status) {
-  return "The update server answered " + std::to_string(status);
+using support::Failure;
+
+constexpr std::string_view kNotAPublicKey =
+    "The updater's public key is not a minisign public key in Base64";
+
+Failure answered(long status) { return {"The update server answered " + std::to_string(status)}; }
+
+Failure download_failure(const DownloadFile& file) {
+  return {"Could not download the update: " + support::os_error(file.directory(), file.error())};
 }
 
 // True when `url` is https on the endpoint's host and port.
@@ -114,15 +121,13 @@ void apply_test_overrides(UpdaterSettings& settings) {
 #endif
 }
 
-std::optional<std::string> settings_problem(const UpdaterSettings& settings) {
-  if (!parse_public_key(settings.public_key)) {
-    return "The updater's public key is not a minisign public key in Base64";
-  }
+support::Status validate_settings(const UpdaterSettings& settings) {
+  if (!parse_public_key(settings.public_key)) return Failure{std::string(kNotAPublicKey)};
   const support::UrlParse endpoint = support::parse_url(settings.endpoint);
   if (!endpoint.url || endpoint.url->scheme != "https") {
-    return "The update endpoint " + settings.endpoint + " is not an HTTPS address";
+    return Failure{"The update endpoint " + settings.endpoint + " is not an HTTPS address"};
   }
-  return std::nullopt;
+  return {};
 }
 
 std::uint64_t PendingUpdates::offer(PendingUpdate update) {
@@ -155,40 +160,42 @@ nlohmann::ordered_json to_json(const UpdateInfo& info) {
   return value;
 }
 
-CheckResult check(const UpdaterSettings& settings, PendingUpdates& pending) {
+support::Result<std::optional<UpdateInfo>> check(const UpdaterSettings& settings,
+                                                 PendingUpdates& pending) {
   long status = 0;
   std::string body;
   bool too_large = false;
-  const FetchResult fetched = fetch(
-      settings.endpoint, settings.extra_ca_file,
-      {[&](long head_status, std::optional<std::uint64_t>) {
-         status = head_status;
-         return status == 200;
-       },
-       [&](std::string_view piece) {
-         if (body.size() + piece.size() > kManifestLimit) {
-           too_large = true;
-           return false;
-         }
-         body.append(piece);
-         return true;
-       }});
-  if (fetched.error) return {std::nullopt, "Could not check for updates: " + *fetched.error};
-  if (too_large) return {std::nullopt, "The update manifest is not valid: it is larger than 1 MiB"};
-  if (status == 204) return {};
-  if (status != 200) return {std::nullopt, answered(status)};
+  const FetchResult fetched = fetch(settings.endpoint, settings.extra_ca_file,
+                                    {[&](long head_status, std::optional<std::uint64_t>) {
+                                       status = head_status;
+                                       return status == 200;
+                                     },
+                                     [&](std::string_view piece) {
+                                       if (body.size() + piece.size() > kManifestLimit) {
+                                         too_large = true;
+                                         return false;
+                                       }
+                                       body.append(piece);
+                                       return true;
+                                     }});
+  if (fetched.error) return Failure{"Could not check for updates: " + *fetched.error};
+  if (too_large) return Failure{"The update manifest is not valid: it is larger than 1 MiB"};
+  if (status == 204) return std::optional<UpdateInfo>();
+  if (status != 200) return answered(status);
 
-  ManifestRead read = read_manifest(body);
-  if (!read.manifest) return {std::nullopt, "The update manifest is not valid: " + read.reason};
-  Manifest& manifest = *read.manifest;
+  support::Result<Manifest> read = read_manifest(body);
+  if (!read) return Failure{"The update manifest is not valid: " + read.message()};
+  const Manifest& manifest = *read;
   const auto offered = parse_version(manifest.version);
   const auto running = parse_version(kVersion);
-  if (!offered || !running || precedence(*offered, *running) <= 0) return {};
+  if (!offered || !running || precedence(*offered, *running) <= 0) {
+    return std::optional<UpdateInfo>();
+  }
 
   const std::string platform = platform_key();
   const auto package = manifest.platforms.find(platform);
   if (package == manifest.platforms.end()) {
-    return {std::nullopt, "The update manifest has no package for " + platform};
+    return Failure{"The update manifest has no package for " + platform};
   }
   UpdateInfo info;
   info.handle = pending.offer({manifest.version, package->second, settings.endpoint});
@@ -196,61 +203,61 @@ CheckResult check(const UpdaterSettings& settings, PendingUpdates& pending) {
   info.current_version = std::string(kVersion);
   info.body = manifest.notes;
   info.date = manifest.pub_date;
-  return {std::move(info), std::nullopt};
+  return std::optional<UpdateInfo>(std::move(info));
 }
 
-std::optional<std::string> download_and_install(PendingUpdates& pending, std::uint64_t handle,
-                                                const UpdaterSettings& settings,
-                                                const UpdateEvents& on_event) {
+support::Status download_and_install(PendingUpdates& pending, std::uint64_t handle,
+                                     const UpdaterSettings& settings,
+                                     const UpdateEvents& on_event) {
   const std::optional<PendingUpdate> update = pending.find(handle);
-  if (!update) return "This update is no longer available. Check for updates again.";
+  if (!update) return Failure{"This update is no longer available. Check for updates again."};
   const std::string& url = update->package.url;
   if (!on_endpoint_origin(url, update->endpoint)) {
-    return "The update package address " + url + " is not on the update server";
+    return Failure{"The update package address " + url + " is not on the update server"};
   }
   // Both texts are read before the download, so a broken one costs no transfer.
   const std::optional<SignatureFile> signature = parse_signature_file(update->package.signature);
-  if (!signature) return std::string(kMalformedSignature);
+  if (!signature) return Failure{std::string(kMalformedSignature)};
   const std::optional<PublicKey> key = parse_public_key(settings.public_key);
-  if (!key) return "The updater's public key is not a minisign public key in Base64";
+  if (!key) return Failure{std::string(kNotAPublicKey)};
 
   DownloadFile file;
-  if (file.fd() < 0) {
-    return "Could not download the update: " + support::os_error(file.directory(), file.error());
-  }
+  if (file.fd() < 0) return download_failure(file);
   long status = 0;
   bool write_failed = false;
-  const FetchResult fetched = fetch(
-      url, settings.extra_ca_file,
-      {[&](long head_status, std::optional<std::uint64_t> length) {
-         status = head_status;
-         if (status != 200) return false;
-         nlohmann::ordered_json data;
-         data["contentLength"] = length ? nlohmann::ordered_json(*length) : nullptr;
-         on_event(event("Started", std::move(data)));
-         return true;
-       },
-       [&](std::string_view piece) {
-         if (!file.append(piece)) {
-           write_failed = true;
-           return false;
-         }
-         nlohmann::ordered_json data;
-         data["chunkLength"] = piece.size();
-         on_event(event("Progress", std::move(data)));
-         return true;
-       }});
-  if (fetched.error) return "Could not download the update: " + *fetched.error;
-  if (write_failed) {
-    return "Could not download the update: " + support::os_error(file.directory(), file.error());
-  }
+  const FetchResult fetched = fetch(url, settings.extra_ca_file,
+                                    {[&](long head_status, std::optional<std::uint64_t> length) {
+                                       status = head_status;
+                                       if (status != 200) return false;
+                                       nlohmann::ordered_json data;
+                                       data["contentLength"] =
+                                           length ? nlohmann::ordered_json(*length) : nullptr;
+                                       on_event(event("Started", std::move(data)));
+                                       return true;
+                                     },
+                                     [&](std::string_view piece) {
+                                       if (!file.append(piece)) {
+                                         write_failed = true;
+                                         return false;
+                                       }
+                                       nlohmann::ordered_json data;
+                                       data["chunkLength"] = piece.size();
+                                       on_event(event("Progress", std::move(data)));
+                                       return true;
+                                     }});
+  if (fetched.error) return Failure{"Could not download the update: " + *fetched.error};
+  if (write_failed) return download_failure(file);
   if (status != 200) return answered(status);
   on_event(event("Finished", nullptr));
 
-  if (auto problem = verify_file(file.fd(), *signature, *key)) return problem;
-  if (auto problem = install_executable(file.fd(), settings.executable)) return problem;
+  if (support::Status verified = verify_file(file.fd(), *signature, *key); !verified) {
+    return verified;
+  }
+  if (support::Status installed = install_executable(file.fd(), settings.executable); !installed) {
+    return installed;
+  }
   pending.remove(handle);
-  return std::nullopt;
+  return {};
 }
 
 }  // namespace quelvar::updater

@@ -8,12 +8,12 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 
-#include <nlohmann/json.hpp>
-
 #include "shell/updater/manifest.h"
+#include "support/result.h"
 
 namespace quelvar::updater {
 
@@ -33,9 +33,9 @@ UpdaterSettings compiled_settings(std::string executable);
 // when started with --test-mode. Release builds compile it to nothing and hold none of the names.
 void apply_test_overrides(UpdaterSettings& settings);
 
-// Nothing when the settings can serve; else why not (the public key's layout is checked again
+// Success when the settings can serve; else why not (the public key's layout is checked again
 // here, as the configuration step checked the compiled one).
-std::optional<std::string> settings_problem(const UpdaterSettings& settings);
+support::Status validate_settings(const UpdaterSettings& settings);
 
 // An update the last check offered, kept under its handle until it is installed or the next
 // check replaces it.
@@ -71,33 +71,28 @@ struct UpdateInfo {
 // {"handle", "version", "currentVersion", "body", "date" (left out when absent)}.
 nlohmann::ordered_json to_json(const UpdateInfo& info);
 
-// The outcome of a check: an offer, nothing (no newer version), or the error sentence.
-struct CheckResult {
-  std::optional<UpdateInfo> update;
-  std::optional<std::string> error;
-};
-
-// GETs the endpoint. 204: nothing. 200: the manifest; a version newer than this program's by
-// Semantic Versioning precedence with a package for this platform is offered (and kept in
-// `pending`), any other version gives nothing. Errors: "Could not check for updates: " + the
-// transfer's text; "The update server answered {status}"; "The update manifest is not valid: "
-// + reason; "The update manifest has no package for {platform}".
-CheckResult check(const UpdaterSettings& settings, PendingUpdates& pending);
+// GETs the endpoint: an offer, nothing (no newer version), or the error sentence.
+// 204: nothing. 200: the manifest; a version newer than this program's by Semantic Versioning
+// precedence with a package for this platform is offered (and kept in `pending`); any other
+// version gives nothing. Errors: "Could not check for updates: " + the transfer's text;
+// "The update server answered {status}"; "The update manifest is not valid: " + reason;
+// "The update manifest has no package for {platform}".
+support::Result<std::optional<UpdateInfo>> check(const UpdaterSettings& settings,
+                                                 PendingUpdates& pending);
 
 // Receives {"event":"Started","data":{"contentLength": n or null}}, then one
 // {"event":"Progress","data":{"chunkLength": n}} per received piece, then {"event":"Finished"}.
 using UpdateEvents = std::function<void(const nlohmann::ordered_json& event)>;
 
 // Downloads the offered package to an unnamed temporary file, verifies its signature against
-// the settings' key, and installs it over the executable (see install.h). Nothing on success,
-// else the sentence: "This update is no longer available. Check for updates again." (unknown
+// the settings' key, and installs it over the executable (see install.h). Success, or the
+// sentence: "This update is no longer available. Check for updates again." (unknown
 // handle); "The update package address {url} is not on the update server" (not https on the
 // endpoint's host and port; nothing is fetched); "Could not download the update: " + the
 // transfer's text; "The update server answered {status}"; the signature sentences of
 // signature.h; "The update could not be installed: " + directory + ": " + the system's text.
 // Whatever fails, the executable is unchanged and no temporary file is left.
-std::optional<std::string> download_and_install(PendingUpdates& pending, std::uint64_t handle,
-                                                const UpdaterSettings& settings,
-                                                const UpdateEvents& on_event);
+support::Status download_and_install(PendingUpdates& pending, std::uint64_t handle,
+                                     const UpdaterSettings& settings, const UpdateEvents& on_event);
 
 }  // namespace quelvar::updater

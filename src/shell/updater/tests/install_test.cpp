@@ -1,13 +1,13 @@
 // The installer on real directories: the replaced file, its mode, what is left in the
 // directory, a link planted at the temporary name, and a directory the user cannot write.
-#include <gtest/gtest.h>
+#include "shell/updater/install.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
 
-#include "shell/updater/install.h"
 #include "shell/updater/tests/fixture.h"
 #include "test_support/child_process.h"
 
@@ -19,8 +19,8 @@ using testing::TempDir;
 
 using Names = std::vector<std::string>;
 
-std::string outcome(const std::optional<std::string>& problem) {
-  return problem ? *problem : "(installed)";
+std::string outcome(const support::Status& status) {
+  return status ? "(installed)" : status.message();
 }
 
 mode_t mode_of(const std::string& path) {
@@ -91,8 +91,8 @@ TEST(Install, AnUnwritableDirectoryLeavesEverythingAsItWas) {
     const OpenFile package(dir.at("package"));
     return outcome(install_executable(package.fd(), dir.at("quelvar")));
   });
-  EXPECT_EQ(result,
-            "The update could not be installed: " + dir.path() + ": Permission denied (os error 13)");
+  EXPECT_EQ(result, "The update could not be installed: " + dir.path() +
+                        ": Permission denied (os error 13)");
   EXPECT_EQ(dir.read("quelvar"), "old program");
   EXPECT_EQ(dir.entries(), (Names{"package", "quelvar"}));
 }

@@ -1,12 +1,13 @@
 // The public-key setting: one table read by the program's parser and by the configuration
 // step's check, which must agree on every row.
+#include "shell/updater/public_key.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
 
 #include "shell/updater/compiled_settings.h"
-#include "shell/updater/public_key.h"
 #include "support/base64.h"
 #include "test_support/child_process.h"
 
@@ -78,7 +79,8 @@ TEST(PublicKey, HoldsTheKeyLinesBytes) {
 TEST(PublicKey, TheConfigurationCheckAgreesWithTheParser) {
   const char* source = std::getenv("QUELVAR_SOURCE_DIR");
   ASSERT_NE(source, nullptr);
-  const std::string script = std::string(source) + "/src/shell/updater/tests/check_public_key.cmake";
+  const std::string script =
+      std::string(source) + "/src/shell/updater/tests/check_public_key.cmake";
   for (const auto& row : cases()) {
     const auto run =
         test_support::run_command({QUELVAR_CMAKE_COMMAND, "-DKEY=" + row.setting, "-P", script});

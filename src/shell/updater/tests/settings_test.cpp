@@ -17,17 +17,17 @@ TEST(Settings, TheCompiledEndpointIsTheManifestOnTheDownloadHost) {
   EXPECT_EQ(settings.public_key, kDefaultPublicKey);
   EXPECT_EQ(settings.extra_ca_file, "");
   EXPECT_EQ(settings.executable, "/opt/quelvar/quelvar");
-  EXPECT_EQ(settings_problem(settings), std::nullopt);
+  EXPECT_TRUE(validate_settings(settings).ok()) << validate_settings(settings).message();
 }
 
 TEST(Settings, ProblemsAreNamed) {
   UpdaterSettings settings = compiled_settings("/q");
   settings.public_key = "RWRzCmtCUnBHFovXf6FoKny2y2Y/tJLznKLFsZnvP7vmZaWuWtKOWQwk";
-  EXPECT_EQ(settings_problem(settings).value_or("(none)"),
+  EXPECT_EQ(validate_settings(settings).message(),
             "The updater's public key is not a minisign public key in Base64");
   settings = compiled_settings("/q");
   settings.endpoint = "http://downloads.example/latest.json";
-  EXPECT_EQ(settings_problem(settings).value_or("(none)"),
+  EXPECT_EQ(validate_settings(settings).message(),
             "The update endpoint http://downloads.example/latest.json is not an HTTPS address");
 }
 
@@ -51,7 +51,8 @@ TEST(Settings, TestOverridesComeFromTheEnvironmentOnlyWhenAskedFor) {
   ::unsetenv("QUELVAR_TEST_CA_FILE");
   UpdaterSettings untouched = compiled_settings("/q");
   apply_test_overrides(untouched);
-  EXPECT_EQ(untouched.endpoint, compiled_settings("/q").endpoint) << "unset variables change nothing";
+  EXPECT_EQ(untouched.endpoint, compiled_settings("/q").endpoint)
+      << "unset variables change nothing";
 }
 
 }  // namespace

@@ -1,10 +1,11 @@
 // Signature files: which texts are read and what they hold. Verification runs against real
 // minisign signatures in updater_test.cpp.
+#include "shell/updater/signature.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "shell/updater/signature.h"
 #include "support/base64.h"
 
 namespace quelvar::updater {
@@ -13,13 +14,15 @@ namespace {
 // `minisign -S` and `minisign -S -l` of the same file with the key 16477052426B0A73.
 const std::string kUntrusted = "untrusted comment: signature from minisign secret key";
 const std::string kPrehashedLine =
-    "RURzCmtCUnBHFgLNRMfx+KMRR/e6EVQVha23CShoeIGijJ+AuheRBjV+Eahy4I4f+vnxdlVg3JkB8bbJj63XnaJJKJY6aXm"
+    "RURzCmtCUnBHFgLNRMfx+KMRR/"
+    "e6EVQVha23CShoeIGijJ+AuheRBjV+Eahy4I4f+vnxdlVg3JkB8bbJj63XnaJJKJY6aXm"
     "Sjgo=";
 const std::string kPrehashedTrusted = "trusted comment: timestamp:1798682129\tfile:f\thashed";
 const std::string kPrehashedGlobal =
     "Mbv3Y99jH1c5j42xDLwg3H3t5bfMgdAR/cXW63kxQgE9lYY8UTp/gZ2vN8cxR7q+kICDLIvvdOhsGackRt1lAw==";
 const std::string kLegacyLine =
-    "RWRzCmtCUnBHFt5PD8kR7nwJjkrLBjHEUhHyXlud8r6CBRKSCc+zETDo4xOEp/iPmCW16vP76Iw5fJQpcmxv9KiSSx0QfsY"
+    "RWRzCmtCUnBHFt5PD8kR7nwJjkrLBjHEUhHyXlud8r6CBRKSCc+zETDo4xOEp/"
+    "iPmCW16vP76Iw5fJQpcmxv9KiSSx0QfsY"
     "0yww=";
 const std::string kLegacyTrusted = "trusted comment: timestamp:1798682129\tfile:f";
 const std::string kLegacyGlobal =

@@ -1,8 +1,9 @@
 // The updater against a real local HTTPS server (certificate from a CA made with openssl for
 // the run) with packages signed by real minisign key pairs made for the run: one table of
 // cases from the check through the download to the installed file.
-#include <gtest/gtest.h>
+#include "shell/updater/updater.h"
 
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,7 +20,6 @@
 #include "quelvar/version.h"
 #include "shell/updater/manifest.h"
 #include "shell/updater/tests/fixture.h"
-#include "shell/updater/updater.h"
 #include "support/base64.h"
 #include "support/json_write.h"
 #include "test_support/child_process.h"
@@ -55,9 +55,7 @@ struct Environment {
 
   std::string www(const std::string& path) const { return dir->at("www" + path); }
   std::string origin() const { return "https://127.0.0.1:" + port; }
-  std::string public_key() const {
-    return support::encode_base64(dir->read("main.pub"));
-  }
+  std::string public_key() const { return support::encode_base64(dir->read("main.pub")); }
   std::vector<std::string> log() const {
     std::vector<std::string> lines;
     std::istringstream in(dir->read("requests.log"));
@@ -73,9 +71,10 @@ void make_certificates(const TempDir& dir) {
                                        "-nodes"};
   std::vector<std::string> ca = {"openssl", "req", "-x509"};
   ca.insert(ca.end(), ec.begin(), ec.end());
-  ca.insert(ca.end(), {"-keyout", dir.at("ca.key"), "-out", dir.at("ca.pem"), "-days", "2",
-                       "-subj", "/CN=Quelvar Updater Test CA", "-addext",
-                       "basicConstraints=critical,CA:TRUE", "-addext", "keyUsage=critical,keyCertSign"});
+  ca.insert(ca.end(),
+            {"-keyout", dir.at("ca.key"), "-out", dir.at("ca.pem"), "-days", "2", "-subj",
+             "/CN=Quelvar Updater Test CA", "-addext", "basicConstraints=critical,CA:TRUE",
+             "-addext", "keyUsage=critical,keyCertSign"});
   run(ca);
   std::vector<std::string> request = {"openssl", "req"};
   request.insert(request.end(), ec.begin(), ec.end());
@@ -86,8 +85,8 @@ void make_certificates(const TempDir& dir) {
             "subjectAltName=IP:127.0.0.1,DNS:localhost\nbasicConstraints=CA:FALSE\n"
             "extendedKeyUsage=serverAuth\n");
   run({"openssl", "x509", "-req", "-in", dir.at("server.csr"), "-CA", dir.at("ca.pem"), "-CAkey",
-       dir.at("ca.key"), "-CAcreateserial", "-out", dir.at("server.pem"), "-days", "2",
-       "-extfile", dir.at("server.ext")});
+       dir.at("ca.key"), "-CAcreateserial", "-out", dir.at("server.pem"), "-days", "2", "-extfile",
+       dir.at("server.ext")});
 }
 
 std::string key_id_of(const TempDir& dir, const std::string& pub) {
@@ -181,6 +180,12 @@ std::string summarise(const std::vector<Json>& events) {
   return out;
 }
 
+// The check's outcome as the interface would see it: the offer's JSON, "null" or the error.
+std::string check_text(const support::Result<std::optional<UpdateInfo>>& checked) {
+  if (!checked) return checked.message();
+  return *checked ? support::write_json(to_json(**checked)) : "null";
+}
+
 enum class Sign { prehashed, legacy, other_key, malformed };
 enum class Change { none, package_byte, trusted_comment };
 enum class Serve { normal, no_length, truncated, missing };
@@ -213,52 +218,90 @@ const std::string kDownloaded =
 std::vector<Case> cases() {
   return {
       {.name = "good prehashed",
-       .check = kOffer, .install = kInstalled, .events = kDownloaded, .fetches_package = true},
-      {.name = "good legacy", .sign = Sign::legacy,
-       .check = kOffer, .install = kInstalled, .events = kDownloaded, .fetches_package = true},
-      {.name = "other key", .sign = Sign::other_key, .check = kOffer,
-       .install = "The update signature was made with another key (key id {other}, expected {main})",
-       .events = kDownloaded, .fetches_package = true},
-      {.name = "changed package byte", .change = Change::package_byte, .check = kOffer,
+       .check = kOffer,
+       .install = kInstalled,
+       .events = kDownloaded,
+       .fetches_package = true},
+      {.name = "good legacy",
+       .sign = Sign::legacy,
+       .check = kOffer,
+       .install = kInstalled,
+       .events = kDownloaded,
+       .fetches_package = true},
+      {.name = "other key",
+       .sign = Sign::other_key,
+       .check = kOffer,
+       .install =
+           "The update signature was made with another key (key id {other}, expected {main})",
+       .events = kDownloaded,
+       .fetches_package = true},
+      {.name = "changed package byte",
+       .change = Change::package_byte,
+       .check = kOffer,
        .install = "The update signature does not verify against the public key",
-       .events = kDownloaded, .fetches_package = true},
-      {.name = "changed package byte, legacy", .sign = Sign::legacy,
-       .change = Change::package_byte, .check = kOffer,
+       .events = kDownloaded,
+       .fetches_package = true},
+      {.name = "changed package byte, legacy",
+       .sign = Sign::legacy,
+       .change = Change::package_byte,
+       .check = kOffer,
        .install = "The update signature does not verify against the public key",
-       .events = kDownloaded, .fetches_package = true},
-      {.name = "changed trusted comment", .change = Change::trusted_comment, .check = kOffer,
+       .events = kDownloaded,
+       .fetches_package = true},
+      {.name = "changed trusted comment",
+       .change = Change::trusted_comment,
+       .check = kOffer,
        .install = "The update signature's trusted comment does not verify",
-       .events = kDownloaded, .fetches_package = true},
-      {.name = "malformed signature", .sign = Sign::malformed, .check = kOffer,
+       .events = kDownloaded,
+       .fetches_package = true},
+      {.name = "malformed signature",
+       .sign = Sign::malformed,
+       .check = kOffer,
        .install = "The update signature is malformed"},
-      {.name = "missing platform", .other_platform = true,
+      {.name = "missing platform",
+       .other_platform = true,
        .check = "The update manifest has no package for " + platform_key()},
       {.name = "version not newer: the same", .version = std::string(kVersion), .check = "null"},
       {.name = "version not newer: older", .version = "0.99.99", .check = "null"},
-      {.name = "version not newer: its pre-release", .version = std::string(kVersion) + "-rc.1",
+      {.name = "version not newer: its pre-release",
+       .version = std::string(kVersion) + "-rc.1",
        .check = "null"},
-      {.name = "package on another origin", .other_origin = true, .check = kOffer,
+      {.name = "package on another origin",
+       .other_origin = true,
+       .check = kOffer,
        .install = "The update package address {url} is not on the update server"},
-      {.name = "no Content-Length", .serve = Serve::no_length, .check = kOffer,
+      {.name = "no Content-Length",
+       .serve = Serve::no_length,
+       .check = kOffer,
        .install = kInstalled,
-       .events = R"({"event":"Started","data":{"contentLength":null}} Progress {length} {"event":"Finished"})",
+       .events =
+           R"({"event":"Started","data":{"contentLength":null}} Progress {length} {"event":"Finished"})",
        .fetches_package = true},
-      {.name = "download cut short", .serve = Serve::truncated, .check = kOffer,
+      {.name = "download cut short",
+       .serve = Serve::truncated,
+       .check = kOffer,
        .install = "Could not download the update: …",
        .events = R"({"event":"Started","data":{"contentLength":{promised}}} Progress {length})",
        .fetches_package = true},
-      {.name = "package not on the server", .serve = Serve::missing, .check = kOffer,
-       .install = "The update server answered 404", .fetches_package = true},
-      {.name = "unwritable directory", .unprivileged = true, .check = kOffer,
+      {.name = "package not on the server",
+       .serve = Serve::missing,
+       .check = kOffer,
+       .install = "The update server answered 404",
+       .fetches_package = true},
+      {.name = "unwritable directory",
+       .unprivileged = true,
+       .check = kOffer,
        .install = "The update could not be installed: {apps}: Permission denied (os error 13)",
-       .events = kDownloaded, .fetches_package = true},
+       .events = kDownloaded,
+       .fetches_package = true},
   };
 }
 
 // A package big enough to arrive in several pieces, and different for every case.
 std::string package_for(std::size_t index) {
   std::string package = "#!/bin/sh\necho update " + std::to_string(index) + "\n";
-  for (std::size_t i = 0; package.size() < 300000; ++i) package += static_cast<char>((i * 31 + index) % 251);
+  for (std::size_t i = 0; package.size() < 300000; ++i)
+    package += static_cast<char>((i * 31 + index) % 251);
   return package;
 }
 
@@ -289,9 +332,9 @@ TEST_F(UpdaterTest, CaseTable) {
     dir.write("www/packages/" + name, package);
     const std::string signature_file = served + ".minisig";
     if (row.sign != Sign::malformed) {
-      std::vector<std::string> sign = {"minisign", "-S", "-s",
-                                       dir.at(row.sign == Sign::other_key ? "other.key" : "main.key"),
-                                       "-m", served, "-x", signature_file};
+      std::vector<std::string> sign = {
+          "minisign", "-S",   "-s", dir.at(row.sign == Sign::other_key ? "other.key" : "main.key"),
+          "-m",       served, "-x", signature_file};
       if (row.sign == Sign::legacy) sign.push_back("-l");
       run(sign);
     }
@@ -308,8 +351,8 @@ TEST_F(UpdaterTest, CaseTable) {
     if (row.serve == Serve::no_length) dir.write("www/packages/" + name + ".nolength", "");
     if (row.serve == Serve::truncated) dir.write("www/packages/" + name + ".truncate", "");
     if (row.serve == Serve::missing) ::unlink(served.c_str());
-    const std::string url = (row.other_origin ? "https://localhost:" + env->port
-                                              : env->origin()) + "/packages/" + name;
+    const std::string url =
+        (row.other_origin ? "https://localhost:" + env->port : env->origin()) + "/packages/" + name;
     Json platforms;
     platforms[row.other_platform ? "linux-elsewhere" : platform_key()] = {{"url", url},
                                                                           {"signature", signature}};
@@ -330,24 +373,24 @@ TEST_F(UpdaterTest, CaseTable) {
     const auto attempt = [&] {
       PendingUpdates pending;
       const UpdaterSettings settings = settings_for(executable);
-      const CheckResult checked = check(settings, pending);
-      std::string out = checked.error ? *checked.error
-                        : checked.update ? support::write_json(to_json(*checked.update))
-                                         : "null";
+      const auto checked = check(settings, pending);
+      std::string out = check_text(checked);
       out += '\x1f';
-      if (checked.update) {
+      if (checked && *checked) {
+        const std::uint64_t handle = (*checked)->handle;
         std::vector<Json> events;
-        const auto problem = download_and_install(pending, checked.update->handle, settings,
-                                                  [&](const Json& event) { events.push_back(event); });
-        out += (problem ? *problem : kInstalled) + '\x1f' + summarise(events);
+        const auto installed = download_and_install(
+            pending, handle, settings, [&](const Json& event) { events.push_back(event); });
+        out += (installed ? kInstalled : installed.message()) + '\x1f' + summarise(events);
         // A successful install uses up its handle.
-        if (!problem && pending.find(checked.update->handle)) out += " (handle still pending)";
+        if (installed && pending.find(handle)) out += " (handle still pending)";
       } else {
         out += '\x1f';
       }
       return out;
     };
-    const std::string result = row.unprivileged ? test_support::as_unprivileged(attempt) : attempt();
+    const std::string result =
+        row.unprivileged ? test_support::as_unprivileged(attempt) : attempt();
     const std::size_t first = result.find('\x1f');
     const std::size_t second = result.find('\x1f', first + 1);
     ASSERT_NE(second, std::string::npos) << result;
@@ -394,8 +437,8 @@ TEST_F(UpdaterTest, CheckOutcomes) {
   const Json package = {{"url", env->origin() + "/p"}, {"signature", "s"}};
   struct Row {
     std::string name;
-    std::string body;    // the manifest's text ("" with a status)
-    std::string status;  // a status answered instead
+    std::string body;      // the manifest's text ("" with a status)
+    std::string status;    // a status answered instead
     std::string endpoint;  // another endpoint than the server's manifest
     bool trust_test_ca = true;
     std::string expected;
@@ -405,32 +448,59 @@ TEST_F(UpdaterTest, CheckOutcomes) {
       {"not found", "", "404", "", true, "The update server answered 404"},
       {"server error", "", "503", "", true, "The update server answered 503"},
       {"redirect not followed", "", "302", "", true, "The update server answered 302"},
-      {"not JSON", "{\"version\":", "", "", true, "The update manifest is not valid: it is not JSON"},
+      {"not JSON", "{\"version\":", "", "", true,
+       "The update manifest is not valid: EOF while parsing a value at line 1 column 11"},
       {"not an object", "[]", "", "", true,
-       "The update manifest is not valid: it is not a JSON object"},
+       "The update manifest is not valid: invalid length 0, expected struct Manifest with 4 "
+       "elements at line 1 column 2"},
+      {"not a record", "\"1.0.2\"", "", "", true,
+       "The update manifest is not valid: invalid type: string \"1.0.2\", expected struct Manifest "
+       "at line 1 column 7"},
       {"no version", support::write_json(Json{{"platforms", Json::object()}}), "", "", true,
-       "The update manifest is not valid: missing field `version`"},
-      {"version not a text", support::write_json(Json{{"version", 2}, {"platforms", Json::object()}}),
-       "", "", true, "The update manifest is not valid: `version` is not a string"},
+       "The update manifest is not valid: missing field `version` at line 1 column 16"},
+      {"version not a text",
+       support::write_json(Json{{"version", 2}, {"platforms", Json::object()}}), "", "", true,
+       "The update manifest is not valid: invalid type: integer `2`, expected a string at line 1 "
+       "column 12"},
+      {"platforms not a map",
+       support::write_json(Json{{"version", "99.0.0"}, {"platforms", Json::array()}}), "", "", true,
+       "The update manifest is not valid: invalid type: sequence, expected a map at line 1 column "
+       "34"},
+      {"platform entry not a record",
+       support::write_json(Json{{"version", "99.0.0"}, {"platforms", {{platform_key(), 1}}}}), "",
+       "", true,
+       "The update manifest is not valid: invalid type: integer `1`, expected struct "
+       "PlatformPackage at line 1 column 49"},
+      {"duplicate platform",
+       R"({"version":"99.0.0","platforms":{"linux-a":{"url":"u","signature":"s"},"linux-a":{}}})",
+       "", "", true,
+       "The update manifest is not valid: duplicate field `linux-a` at line 1 column 80"},
+      {"duplicate key", R"({"version":"99.0.0","version":"99.0.1","platforms":{}})", "", "", true,
+       "The update manifest is not valid: duplicate field `version` at line 1 column 29"},
       {"version not Semantic Versioning",
        support::write_json(Json{{"version", "1.1"}, {"platforms", Json::object()}}), "", "", true,
-       "The update manifest is not valid: the version \"1.1\" is not a Semantic Versioning version"},
+       "The update manifest is not valid: the version \"1.1\" is not a Semantic Versioning "
+       "version"},
       {"pub_date not RFC 3339",
-       support::write_json(Json{{"version", "99.0.0"}, {"pub_date", "30/12/2026"},
+       support::write_json(Json{{"version", "99.0.0"},
+                                {"pub_date", "30/12/2026"},
                                 {"platforms", {{platform_key(), package}}}}),
        "", "", true,
-       "The update manifest is not valid: the pub_date \"30/12/2026\" is not an RFC 3339 date and time"},
+       "The update manifest is not valid: the pub_date \"30/12/2026\" is not an RFC 3339 date and "
+       "time"},
       {"platform without signature",
-       support::write_json(Json{{"version", "99.0.0"},
-                                {"platforms", {{platform_key(), {{"url", "https://x/"}}}}}}),
-       "", "", true, "The update manifest is not valid: missing field `signature`"},
+       support::write_json(
+           Json{{"version", "99.0.0"}, {"platforms", {{platform_key(), {{"url", "https://x/"}}}}}}),
+       "", "", true,
+       "The update manifest is not valid: missing field `signature` at line 1 column 68"},
       {"no notes, no date",
        support::write_json(Json{{"version", "99.0.0"}, {"platforms", {{platform_key(), package}}}}),
        "", "", true,
        R"({"handle":1,"version":"99.0.0","currentVersion":")" + std::string(kVersion) +
            R"(","body":""})"},
       {"server certificate from an unknown CA", "{}", "", "", false,
-       "Could not check for updates: SSL certificate problem: unable to get local issuer certificate"},
+       "Could not check for updates: SSL certificate problem: unable to get local issuer "
+       "certificate"},
       {"plain HTTP endpoint", "{}", "", "http://127.0.0.1:" + env->port + kManifestPath, true,
        "Could not check for updates: Protocol \"http\" not supported or disabled in libcurl"},
   };
@@ -443,11 +513,7 @@ TEST_F(UpdaterTest, CheckOutcomes) {
     if (!row.endpoint.empty()) settings.endpoint = row.endpoint;
     if (!row.trust_test_ca) settings.extra_ca_file.clear();
     PendingUpdates pending;
-    const CheckResult result = check(settings, pending);
-    EXPECT_EQ(result.error ? *result.error
-              : result.update ? support::write_json(to_json(*result.update))
-                              : "null",
-              row.expected);
+    EXPECT_EQ(check_text(check(settings, pending)), row.expected);
   }
   ::unlink(dir.at(status).c_str());
 }
@@ -458,10 +524,9 @@ TEST_F(UpdaterTest, AnUnknownHandleFetchesNothing) {
       pending.offer({"99.0.0", {env->origin() + "/packages/none", "sig"}, env->origin()});
   env->dir->write("requests.log", "");
   std::vector<Json> events;
-  const auto problem = download_and_install(pending, handle + 1, settings_for("/nonexistent"),
-                                            [&](const Json& event) { events.push_back(event); });
-  EXPECT_EQ(problem.value_or("(installed)"),
-            "This update is no longer available. Check for updates again.");
+  const auto installed = download_and_install(pending, handle + 1, settings_for("/nonexistent"),
+                                              [&](const Json& event) { events.push_back(event); });
+  EXPECT_EQ(installed.message(), "This update is no longer available. Check for updates again.");
   EXPECT_TRUE(events.empty());
   EXPECT_TRUE(env->log().empty());
 }

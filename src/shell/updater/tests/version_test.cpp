@@ -1,9 +1,9 @@
 // Semantic Versioning: which texts are versions, and the precedence that decides "newer".
+#include "shell/updater/version.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include "shell/updater/version.h"
 
 namespace quelvar::updater {
 namespace {
@@ -57,10 +57,11 @@ TEST(Version, ParsesOnlyTheStandardsSyntax) {
 // Each row is strictly before the next one.
 TEST(Version, PrecedenceFollowsTheStandard) {
   const char* ordered[] = {
-      "0.9.9",         "1.0.0-0",       "1.0.0-1",          "1.0.0-2",    "1.0.0-10",
-      "1.0.0-alpha",   "1.0.0-alpha.1", "1.0.0-alpha.beta", "1.0.0-beta", "1.0.0-beta.2",
-      "1.0.0-beta.11", "1.0.0-rc.1",    "1.0.0",            "1.0.1",      "1.0.9",
-      "1.0.10",        "1.1.0",         "1.10.0",           "2.0.0",      "10.0.0",
+      "0.9.9",      "1.0.0-0",      "1.0.0-1",       "1.0.0-2",
+      "1.0.0-10",   "1.0.0-alpha",  "1.0.0-alpha.1", "1.0.0-alpha.beta",
+      "1.0.0-beta", "1.0.0-beta.2", "1.0.0-beta.11", "1.0.0-rc.1",
+      "1.0.0",      "1.0.1",        "1.0.9",         "1.0.10",
+      "1.1.0",      "1.10.0",       "2.0.0",         "10.0.0",
   };
   const std::size_t count = std::size(ordered);
   for (std::size_t i = 0; i < count; ++i) {
