@@ -24,10 +24,12 @@ struct Transfer {
 std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
   auto* transfer = static_cast<Transfer*>(user);
   const std::string_view line(data, size * count);
-  // The empty line ends the head; no redirects are followed, so there is only one head.
+  // The empty line ends a head. No redirects are followed and a proxy's CONNECT answer is not
+  // shown, so the one head that counts is the first that is not informational (1xx).
   if (line != "\r\n" && line != "\n") return size * count;
   long status = 0;
   curl_easy_getinfo(transfer->curl, CURLINFO_RESPONSE_CODE, &status);
+  if (status >= 100 && status < 200) return size * count;
   curl_off_t length = -1;
   curl_easy_getinfo(transfer->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
   std::optional<std::uint64_t> content_length;
@@ -74,6 +76,7 @@ FetchResult fetch(const std::string& url, const std::string& extra_ca_file,
   curl_easy_setopt(c, CURLOPT_URL, url.c_str());
   curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "https");
   curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
+  curl_easy_setopt(c, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
   curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, 30L);
   // A server that stops sending ends the transfer after a minute instead of never.

@@ -3,7 +3,7 @@
 # Usage: https_server.py ROOT CERT KEY LOG; prints the chosen loopback port on its first line.
 # Beside a served file NAME: NAME.status holds a status to answer instead (no body),
 # NAME.nolength sends the body without Content-Length and closes, NAME.truncate promises
-# more bytes than it sends.
+# more bytes than it sends, NAME.early sends an informational 103 answer first.
 import http.server
 import os
 import ssl
@@ -34,6 +34,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return
         with open(path, "rb") as served:
             data = served.read()
+        if os.path.exists(path + ".early"):
+            self.wfile.write(b"HTTP/1.1 103 Early Hints\r\nLink: </packages/x>\r\n\r\n")
         self.send_response(200)
         self.send_header("Content-Type", "application/octet-stream")
         if os.path.exists(path + ".nolength"):

@@ -438,7 +438,7 @@ TEST_F(UpdaterTest, CheckOutcomes) {
   struct Row {
     std::string name;
     std::string body;      // the manifest's text ("" with a status)
-    std::string status;    // a status answered instead
+    std::string status;    // a status answered instead, or "103" sent before the answer
     std::string endpoint;  // another endpoint than the server's manifest
     bool trust_test_ca = true;
     std::string expected;
@@ -493,6 +493,11 @@ TEST_F(UpdaterTest, CheckOutcomes) {
            Json{{"version", "99.0.0"}, {"platforms", {{platform_key(), {{"url", "https://x/"}}}}}}),
        "", "", true,
        "The update manifest is not valid: missing field `signature` at line 1 column 68"},
+      {"an informational answer first",
+       support::write_json(Json{{"version", "99.0.0"}, {"platforms", {{platform_key(), package}}}}),
+       "103", "", true,
+       R"({"handle":1,"version":"99.0.0","currentVersion":")" + std::string(kVersion) +
+           R"(","body":""})"},
       {"no notes, no date",
        support::write_json(Json{{"version", "99.0.0"}, {"platforms", {{platform_key(), package}}}}),
        "", "", true,
@@ -507,7 +512,12 @@ TEST_F(UpdaterTest, CheckOutcomes) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     ::unlink(dir.at(status).c_str());
-    if (!row.status.empty()) dir.write(status, row.status);
+    ::unlink(dir.at(manifest + ".early").c_str());
+    if (row.status == "103") {
+      dir.write(manifest + ".early", "");
+    } else if (!row.status.empty()) {
+      dir.write(status, row.status);
+    }
     dir.write(manifest, row.body);
     UpdaterSettings settings = settings_for(dir.at("apps/quelvar"));
     if (!row.endpoint.empty()) settings.endpoint = row.endpoint;
@@ -516,6 +526,7 @@ TEST_F(UpdaterTest, CheckOutcomes) {
     EXPECT_EQ(check_text(check(settings, pending)), row.expected);
   }
   ::unlink(dir.at(status).c_str());
+  ::unlink(dir.at(manifest + ".early").c_str());
 }
 
 TEST_F(UpdaterTest, AnUnknownHandleFetchesNothing) {
