@@ -498,6 +498,8 @@ TEST_F(UpdaterTest, CheckOutcomes) {
        "103", "", true,
        R"({"handle":1,"version":"99.0.0","currentVersion":")" + std::string(kVersion) +
            R"(","body":""})"},
+      {"larger than 1 MiB", "{}" + std::string(1 << 20, ' '), "", "", true,
+       "The update manifest is not valid: it is larger than 1 MiB"},
       {"no notes, no date",
        support::write_json(Json{{"version", "99.0.0"}, {"platforms", {{platform_key(), package}}}}),
        "", "", true,
@@ -539,6 +541,29 @@ TEST_F(UpdaterTest, AnUnknownHandleFetchesNothing) {
                                               [&](const Json& event) { events.push_back(event); });
   EXPECT_EQ(installed.message(), "This update is no longer available. Check for updates again.");
   EXPECT_TRUE(events.empty());
+  EXPECT_TRUE(env->log().empty());
+}
+
+TEST_F(UpdaterTest, ATemporaryDirectoryThatCannotBeUsedIsNamed) {
+  const TempDir& dir = *env->dir;
+  dir.write("www/packages/good", "new program");
+  run({"minisign", "-S", "-s", dir.at("main.key"), "-m", env->www("/packages/good")});
+  dir.write("apps/quelvar", "old program");
+  dir.write("requests.log", "");
+  const std::string result = test_support::in_child([&] {
+    ::setenv("TMPDIR", dir.at("no-such-dir").c_str(), 1);
+    PendingUpdates pending;
+    const std::uint64_t handle = pending.offer(
+        {"99.0.0",
+         {env->origin() + "/packages/good", dir.read("www/packages/good.minisig")},
+         env->origin() + kManifestPath});
+    return download_and_install(pending, handle, settings_for(dir.at("apps/quelvar")),
+                                [](const Json&) {})
+        .message();
+  });
+  EXPECT_EQ(result, "Could not download the update: " + dir.at("no-such-dir") +
+                        ": No such file or directory (os error 2)");
+  EXPECT_EQ(dir.read("apps/quelvar"), "old program");
   EXPECT_TRUE(env->log().empty());
 }
 
