@@ -236,6 +236,8 @@ TEST_F(ExecutorTest, KeepsTwentyMebibytesAndCutsTheRest) {
   EXPECT_TRUE(response_of(stalled).truncated);
   EXPECT_EQ(body_of(response_of(stalled)).size(), kBodyLimit);
   EXPECT_LT(Clock::now() - started, std::chrono::seconds(60));
+  // The rest of the body is abandoned with the connection: we close it, the peer never does.
+  for (const auto& connection : peer.connections(3)) EXPECT_EQ(connection.closer, "client");
 }
 
 TEST_F(ExecutorTest, TimeLimits) {
@@ -254,6 +256,24 @@ TEST_F(ExecutorTest, TimeLimits) {
     patient.timeout_ms = huge;
     EXPECT_EQ(response_of(execute(patient)).status_code, 200) << huge;
   }
+}
+
+TEST_F(ExecutorTest, OneDeadlineCoversEveryHopAndTheBody) {
+  HttpPeer peer(Json{
+      {"/slow-body", Json::array({{{"send", "HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nab"}},
+                                  {{"pause_ms", 5000}}, {{"send", "cd"}}})},
+      {"/hop1", Json::array({{{"pause_ms", 400}}, {{"send", "HTTP/1.1 302 Found\r\nLocation: /hop2\r\n"
+                                                             "Content-Length: 0\r\n\r\n"}}})},
+      {"/hop2", Json::array({{{"pause_ms", 400}}, {{"send", kOk}}})},
+  });
+  for (const char* path : {"/slow-body", "/hop1"}) {
+    HttpRequest r = request("GET", peer.url(path));
+    r.timeout_ms = 600;  // more than any single wait, less than their sum
+    EXPECT_EQ(error_of(execute(r)), "The request timed out") << path;
+  }
+  HttpRequest patient = request("GET", peer.url("/hop1"));
+  patient.timeout_ms = 30'000;
+  EXPECT_EQ(body_of(response_of(execute(patient))), "ok");
 }
 
 TEST_F(ExecutorTest, AClosedPortCannotBeConnected) {
