@@ -249,9 +249,9 @@ TEST_F(ExecutorTest, TimeLimits) {
   EXPECT_GE(Clock::now() - started, std::chrono::milliseconds(500));
   EXPECT_LT(Clock::now() - started, std::chrono::seconds(30));
 
-  // A limit too far away to represent is no limit, never an instant time-out.
   HttpPeer late(Json{{"*", Json::array({{{"pause_ms", 200}}, {{"send", kOk}}})}});
-  for (std::uint64_t huge : {18446744073709551615ull, 9223372036854775807ull, 9223372036854ull}) {
+  // 0 stands for 30 s, and a limit too far away to represent is no limit: never an instant time-out.
+  for (std::uint64_t huge : {0ull, 18446744073709551615ull, 9223372036854775807ull, 9223372036854ull}) {
     HttpRequest patient = request("GET", late.url());
     patient.timeout_ms = huge;
     EXPECT_EQ(response_of(execute(patient)).status_code, 200) << huge;
