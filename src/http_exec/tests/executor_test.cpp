@@ -431,12 +431,13 @@ TEST_F(ExecutorTest, OnlyTheFiveRedirectCodesWithALocationAreFollowed) {
                      {"/305", redirect_to(305, "/final")},
                      {"/none", answer("HTTP/1.1 302 Found\r\nContent-Length: 0\r\n\r\n")},
                      {"/bad", redirect_to(302, "http://[::1/")}, {"/ftp", redirect_to(301, "ftp://x/")},
+                     {"/bytes", redirect_to(307, quelvar::testing::peer_bytes("/\xff"))},
                      {"/final", answer(kOk)}});
   for (auto [path, code] : std::vector<std::pair<std::string, int>>{
            {"/300", 300}, {"/304", 304}, {"/305", 305}, {"/none", 302}}) {
     EXPECT_EQ(response_of(execute(request("GET", peer.url(path)))).status_code, code) << path;
   }
-  for (const char* path : {"/bad", "/ftp"}) {
+  for (const char* path : {"/bad", "/ftp", "/bytes"}) {
     EXPECT_EQ(error_of(execute(request("GET", peer.url(path)))),
               "Too many redirects: error following redirect for url (" + peer.url(path) + ")");
   }
