@@ -23,6 +23,7 @@ struct ListDeleter {
 struct HopState {
   HopResult* result = nullptr;
   bool follow_redirects = false;
+  bool is_head = false;    // the answer to a HEAD has no body, whatever its length says
   bool head_only = false;  // a HEAD sent with a body: libcurl would wait for a response body
   bool ended_at_head = false;
   bool callback_failed = false;
@@ -57,7 +58,7 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
         result.end = HopResult::End::kRedirect;
         return 0;  // stop here: the hop loop follows it
       }
-      reserve_for_length(result);
+      if (!state->is_head) reserve_for_length(result);
       if (state->head_only) {
         state->ended_at_head = true;
         return 0;  // the response to a HEAD ends with its head
@@ -157,7 +158,8 @@ HopResult Transport::run_hop(const HopRequest& request, std::optional<Clock::tim
 #endif
 
   bool has_body = request.body && !request.body->empty();
-  state.head_only = has_body && request.method == "HEAD";
+  state.is_head = request.method == "HEAD";
+  state.head_only = has_body && state.is_head;
   if (has_body) {
     curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE,
                      static_cast<curl_off_t>(request.body->size()));
