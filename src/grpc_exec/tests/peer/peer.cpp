@@ -28,20 +28,29 @@ namespace {
 using grpc::ServerContext;
 using grpc::Status;
 
-void echo_headers(ServerContext* context) {
+// The echo entries go out as headers; with `in_trailers` (Trailers-Only answers, which grpc
+// sends only when no custom header is set) they go out among the trailers.
+void echo_headers(ServerContext* context, bool in_trailers = false) {
+  auto add = [&](const std::string& key, const std::string& value) {
+    if (in_trailers) {
+      context->AddTrailingMetadata(key, value);
+    } else {
+      context->AddInitialMetadata(key, value);
+    }
+  };
   for (const auto& [key, value] : context->client_metadata()) {
     std::string name(key.data(), key.size());
     bool binary = name.size() > 4 && name.compare(name.size() - 4, 4, "-bin") == 0;
     if (name.rfind("x-", 0) == 0 || binary) {
-      context->AddInitialMetadata("echo-" + name, std::string(value.data(), value.size()));
+      add("echo-" + name, std::string(value.data(), value.size()));
     }
   }
   auto authority = context->ExperimentalGetAuthority();
-  context->AddInitialMetadata("echo-authority", std::string(authority.data(), authority.size()));
+  add("echo-authority", std::string(authority.data(), authority.size()));
   if (context->deadline() != std::chrono::system_clock::time_point::max()) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         context->deadline() - std::chrono::system_clock::now());
-    context->AddInitialMetadata("echo-deadline-ms", std::to_string(left.count()));
+    add("echo-deadline-ms", std::to_string(left.count()));
   }
   context->AddTrailingMetadata("t-done", "yes");
 }
@@ -106,7 +115,7 @@ class EchoService final : public demo::Echo::Service {
   }
 
   Status Fail(ServerContext* context, const demo::Ping* ping, demo::Pong*) override {
-    echo_headers(context);
+    echo_headers(context, true);
     context->AddTrailingMetadata("t-x", "1");
     return Status(static_cast<grpc::StatusCode>(ping->count()), ping->text());
   }
