@@ -4,7 +4,8 @@
 
 #include <google/protobuf/util/json_util.h>
 
-#include "grpc_exec/unicode_text.h"
+#include "support/text.h"
+#include "support/json_write.h"
 #include "support/utf8.h"
 
 namespace quelvar::grpc_exec {
@@ -27,7 +28,7 @@ std::variant<MessagePtr, std::string> message_from_json(const Schema& schema,
 
 std::variant<std::vector<MessagePtr>, std::string> input_messages(
     const Schema& schema, std::string_view body, const pb::MethodDescriptor* method) {
-  std::string_view text = trim_unicode(body);
+  std::string_view text = support::trim_white_space(body);
   if (text.empty()) text = "{}";
   std::vector<MessagePtr> messages;
   if (method->client_streaming() && text.front() == '[') {
@@ -146,28 +147,7 @@ class Indenter {
       }
     }
     ++pos_;
-    out_ += '"';
-    for (char c : decoded) {
-      switch (c) {
-        case '"': out_ += "\\\""; break;
-        case '\\': out_ += "\\\\"; break;
-        case '\b': out_ += "\\b"; break;
-        case '\f': out_ += "\\f"; break;
-        case '\n': out_ += "\\n"; break;
-        case '\r': out_ += "\\r"; break;
-        case '\t': out_ += "\\t"; break;
-        default:
-          if (static_cast<unsigned char>(c) < 0x20) {
-            static const char digits[] = "0123456789abcdef";
-            out_ += "\\u00";
-            out_ += digits[(c >> 4) & 0xF];
-            out_ += digits[c & 0xF];
-          } else {
-            out_ += c;
-          }
-      }
-    }
-    out_ += '"';
+    support::append_json_string(out_, decoded);
   }
 
   std::string_view in_;

@@ -4,6 +4,7 @@
 #include "grpc_exec/connect.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
@@ -31,7 +32,7 @@
 
 #include "grpc_exec/connection_error.h"
 #include "grpc_exec/target.h"
-#include "grpc_exec/unicode_text.h"
+#include "support/text.h"
 #include "support/quoted.h"
 
 namespace quelvar::grpc_exec {
@@ -159,6 +160,8 @@ awaitable<void> copy_stream(std::shared_ptr<TlsPump> pump, bool from_tls) {
 
 std::shared_ptr<grpc::Channel> channel_over(int fd, const TargetAddress& address,
                                             int max_receive) {
+  // grpc reads the socket from its pollers and expects it non-blocking.
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL, 0) | O_NONBLOCK);
   grpc::ChannelArguments arguments;
   // Without it grpc would send ":authority test.authority" on an fd channel.
   arguments.SetString(GRPC_ARG_DEFAULT_AUTHORITY,
@@ -205,7 +208,7 @@ awaitable<std::variant<Connection, std::string>> connect(ConnectRequest request)
   std::optional<asio::ssl::context> tls_context;
   std::string server_name;
   if (!request.plaintext) {
-    server_name = std::string(trim_unicode(request.tls_server_name));
+    server_name = std::string(support::trim_white_space(request.tls_server_name));
     if (server_name.empty()) server_name = strip_brackets(address.host);
     if (!is_valid_server_name(server_name)) {
       co_return "Invalid TLS server name " + support::quoted_form(server_name);

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "grpc_exec/schema.h"
-#include "grpc_exec/unicode_text.h"
+#include "support/text.h"
 
 namespace quelvar::grpc_exec {
 namespace pb = google::protobuf;
@@ -92,7 +92,7 @@ std::unique_ptr<pb::SimpleDescriptorDatabase> well_known_files() {
 }  // namespace
 
 std::variant<SchemaHandle, std::string> compile_definition(std::string_view text) {
-  if (trim_unicode(text).empty()) {
+  if (support::trim_white_space(text).empty()) {
     return std::string(
         "The gRPC service definition is empty: paste a .proto file or turn on server reflection");
   }

@@ -2,6 +2,8 @@
 #include "grpc_exec/metadata.h"
 
 #include "grpc_exec/unicode_text.h"
+#include "support/text.h"
+#include "support/base64.h"
 #include "support/quoted.h"
 
 namespace quelvar::grpc_exec {
@@ -28,43 +30,13 @@ bool is_visible_ascii(std::string_view value, bool allow_tab) {
   return true;
 }
 
-std::string base64_padded(std::string_view bytes) {
-  static const char alphabet[] =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  std::size_t i = 0;
-  for (; i + 2 < bytes.size(); i += 3) {
-    unsigned n = (static_cast<unsigned char>(bytes[i]) << 16) |
-                 (static_cast<unsigned char>(bytes[i + 1]) << 8) |
-                 static_cast<unsigned char>(bytes[i + 2]);
-    out += alphabet[(n >> 18) & 63];
-    out += alphabet[(n >> 12) & 63];
-    out += alphabet[(n >> 6) & 63];
-    out += alphabet[n & 63];
-  }
-  if (i + 1 == bytes.size()) {
-    unsigned n = static_cast<unsigned char>(bytes[i]) << 16;
-    out += alphabet[(n >> 18) & 63];
-    out += alphabet[(n >> 12) & 63];
-    out += "==";
-  } else if (i + 2 == bytes.size()) {
-    unsigned n = (static_cast<unsigned char>(bytes[i]) << 16) |
-                 (static_cast<unsigned char>(bytes[i + 1]) << 8);
-    out += alphabet[(n >> 18) & 63];
-    out += alphabet[(n >> 12) & 63];
-    out += alphabet[(n >> 6) & 63];
-    out += '=';
-  }
-  return out;
-}
-
 }  // namespace
 
 std::variant<std::vector<std::pair<std::string, std::string>>, std::string> outgoing_metadata(
     const std::vector<HttpHeader>& entries) {
   std::vector<std::pair<std::string, std::string>> metadata;
   for (const HttpHeader& entry : entries) {
-    std::string key = unicode_lower(trim_unicode(entry.name));
+    std::string key = unicode_lower(support::trim_white_space(entry.name));
     if (key.empty()) continue;
     bool valid = is_sendable_key(key) && (ends_with_bin(key) || is_visible_ascii(entry.value, false));
     if (!valid) return "Invalid gRPC metadata " + support::quoted_form(key);
@@ -83,7 +55,7 @@ std::vector<HttpHeader> headers_from_metadata(
     if (key == "grpc-status" || key == "grpc-message" || key == "grpc-status-details-bin") continue;
     HttpHeader header{std::string(key), {}};
     if (ends_with_bin(key)) {
-      header.value = base64_padded(value);  // grpc hands "-bin" values over decoded
+      header.value = support::encode_base64(value);  // grpc hands "-bin" values over decoded
     } else if (is_visible_ascii(value, true)) {
       header.value = std::string(value);
     }

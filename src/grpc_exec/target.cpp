@@ -3,7 +3,7 @@
 
 #include <boost/url/parse.hpp>
 
-#include "grpc_exec/unicode_text.h"
+#include "support/text.h"
 #include "support/quoted.h"
 
 namespace quelvar::grpc_exec {
@@ -25,7 +25,7 @@ bool parse_port(std::string_view text, std::uint16_t& port) {
 }  // namespace
 
 std::variant<TargetAddress, std::string> parse_target(std::string_view target) {
-  std::string_view rest = trim_unicode(target);
+  std::string_view rest = support::trim_white_space(target);
   if (auto scheme_end = rest.find("://"); scheme_end != std::string_view::npos) {
     rest.remove_prefix(scheme_end + 3);
   }

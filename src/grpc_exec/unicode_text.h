@@ -1,4 +1,4 @@
-// Unicode white-space trimming and lower-casing of the short texts gRPC requests carry.
+// Unicode lower-casing of the short texts gRPC requests carry (metadata keys).
 #pragma once
 
 #include <string>
@@ -6,10 +6,7 @@
 
 namespace quelvar::grpc_exec {
 
-// The text without Unicode white space (the White_Space property) at either end.
-std::string_view trim_unicode(std::string_view text);
-
-// Unicode simple lower-casing; invalid UTF-8 becomes U+FFFD.
+// Unicode lower-casing; invalid UTF-8 becomes U+FFFD.
 std::string unicode_lower(std::string_view text);
 
 }  // namespace quelvar::grpc_exec

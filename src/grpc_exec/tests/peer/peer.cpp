@@ -190,7 +190,8 @@ struct TestPeer::State {
       pollfd fds[2] = {{listen_fd, POLLIN, 0}, {stop_fd, POLLIN, 0}};
       if (poll(fds, 2, -1) < 0) continue;
       if (fds[1].revents) return;
-      int fd = accept4(listen_fd, nullptr, nullptr, SOCK_CLOEXEC);
+      // grpc reads the socket from its pollers and expects it non-blocking.
+      int fd = accept4(listen_fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
       if (fd < 0) continue;
       ++connections;
       if (silent) {
