@@ -110,10 +110,11 @@ awaitable<tcp::socket> open_tcp(std::string host, std::uint16_t port) {
 struct Dialed {
   std::optional<tcp::socket> plain;
   std::optional<Tls> tls;
+  std::exception_ptr failure;
 };
 
-awaitable<Dialed> dial(const TargetAddress& address, asio::ssl::context* tls_context,
-                       const std::string& server_name) {
+awaitable<Dialed> dial_or_throw(const TargetAddress& address, asio::ssl::context* tls_context,
+                                const std::string& server_name) {
   Dialed dialed;
   tcp::socket socket = co_await open_tcp(strip_brackets(address.host), address.port);
   if (!tls_context) {
@@ -135,6 +136,18 @@ awaitable<Dialed> dial(const TargetAddress& address, asio::ssl::context* tls_con
   if (error) throw_connection_cause(handshake_cause(tls, error));
   dialed.tls.emplace(std::move(tls));
   co_return dialed;
+}
+
+// Failures come back as a value: a racing `||` waits for the first success only.
+awaitable<Dialed> dial(const TargetAddress& address, asio::ssl::context* tls_context,
+                       const std::string& server_name) {
+  try {
+    co_return co_await dial_or_throw(address, tls_context, server_name);
+  } catch (...) {
+    Dialed failed;
+    failed.failure = std::current_exception();
+    co_return failed;
+  }
 }
 
 awaitable<void> copy_stream(std::shared_ptr<TlsPump> pump, bool from_tls) {
@@ -242,6 +255,7 @@ awaitable<std::variant<Connection, std::string>> connect(ConnectRequest request)
     } else {
       dialed = co_await dial(address, context, server_name);
     }
+    if (dialed.failure) std::rethrow_exception(dialed.failure);
   } catch (...) {
     failure = connection_error_text(std::current_exception());
   }
