@@ -6,6 +6,7 @@
 #include <boost/system/system_error.hpp>
 
 #include "support/error_chain.h"
+#include "support/os_error.h"
 
 namespace quelvar::grpc_exec {
 
@@ -13,7 +14,7 @@ void throw_connection_cause(std::string text) { throw std::runtime_error(std::mo
 
 std::string io_error_text(const boost::system::error_code& error) {
   if (error.category() == boost::system::system_category()) {
-    return error.message() + " (os error " + std::to_string(error.value()) + ")";
+    return support::os_error_text(error.value());
   }
   return error.message();
 }
