@@ -210,6 +210,25 @@ TEST_F(Call, ReservedNamesDoNotKillTheProcess) {
   }
 }
 
+TEST_F(Call, AnyIsFormattedWhenThePoolHoldsItsType) {
+  GrpcResponse response = ok_call(request("Unary", R"({"with_any":true})"));
+  EXPECT_EQ(response.status_code, 0);
+  EXPECT_EQ(response.message_json,
+            "{\n  \"extra\": {\n    \"@type\": \"type.googleapis.com/demo.Secret\",\n"
+            "    \"note\": \"hidden\"\n  }\n}");
+
+  GrpcRequest without = request("Unary", R"({"with_any":true})");
+  std::string& def = without.service_definition;
+  def.erase(def.find("message Secret"), std::string("message Secret { string note = 1; }").size());
+  response = ok_call(without);
+  EXPECT_EQ(response.status_code, 13);
+  EXPECT_EQ(response.status, "Internal");
+  EXPECT_EQ(response.error_message.rfind("Could not format the gRPC response: ", 0), 0u)
+      << response.error_message;
+  EXPECT_GT(response.error_message.size(), std::string("Could not format the gRPC response: ").size());
+  EXPECT_EQ(response.message_json, "");
+}
+
 TEST_F(Call, ErrorTexts) {
   struct Case {
     std::string field, value, expected;
