@@ -246,6 +246,8 @@ TEST_F(Call, ErrorTexts) {
       {"serviceDefinition", " \n\t ",
        "The gRPC service definition is empty: paste a .proto file or turn on server reflection"},
       {"bodyJson", "[", "Could not parse the gRPC message JSON: "},
+      {"bodyJsonExact", R"({"text":"a"} x)",
+       "Could not parse the gRPC message JSON: trailing characters at line 1 column 14"},
       {"bodyJson", R"({"mood":"SAD"})", "Could not parse the gRPC message JSON: "},
   };
   for (const Case& c : cases) {
@@ -255,7 +257,7 @@ TEST_F(Call, ErrorTexts) {
     if (c.field == "metadata") r.metadata = {{c.value, "v"}};
     if (c.field == "metadataValue") r.metadata = {{"k", c.value}};
     if (c.field == "serviceDefinition") r.service_definition = c.value;
-    if (c.field == "bodyJson") r.body_json = c.value;
+    if (c.field == "bodyJson" || c.field == "bodyJsonExact") r.body_json = c.value;
     std::string error = error_of(r);
     if (c.field == "bodyJson") {
       EXPECT_EQ(error.rfind(c.expected, 0), 0u) << c.value << " -> " << error;

@@ -66,6 +66,10 @@ TEST_F(Codec, UnknownKeysAreSkippedAtAnyDepth) {
       {R"({"child":{"child":{"id":"deep","u":[]}}})", R"({"child":{"child":{"id":"deep"}}})"},
       {R"({"any":{"@type":"type.googleapis.com/t.Leaf","name":"n","junk":1}})",
        R"({"any":{"@type":"type.googleapis.com/t.Leaf","name":"n"}})"},
+      {R"({"any":{"name":"n","junk":{"a":1},"@type":"type.googleapis.com/t.Leaf"}})",
+       R"({"any":{"@type":"type.googleapis.com/t.Leaf","name":"n"}})"},
+      {R"({"any":{"@type":"type.googleapis.com/t.Node","leaf":{"name":"m","q":1}}})",
+       R"({"any":{"@type":"type.googleapis.com/t.Node","leaf":{"name":"m"}}})"},
       {R"({"any":{"@type":"type.googleapis.com/google.protobuf.Duration","value":"2s"}})",
        R"({"any":{"@type":"type.googleapis.com/google.protobuf.Duration","value":"2s"}})"},
       {R"({"meta":{"free":{"form":[1,"x",null,true]}}})", R"({"meta":{"free":{"form":[1,"x",null,true]}}})"},
@@ -90,6 +94,21 @@ TEST_F(Codec, RefusedBodies) {
     EXPECT_EQ(result.rfind(prefix, 0), 0u) << in << " -> " << result;
     EXPECT_GT(result.size(), prefix.size()) << in;
   }
+}
+
+TEST_F(Codec, PreReadingKeepsNumberLexemesAndReportsPositions) {
+  auto known = known_fields_json(node, R"( {"meta":{"n":1.50e2,"m":-0,"k":123456789012345678901234567890},"x":[1]} )");
+  ASSERT_TRUE(std::holds_alternative<std::string>(known));
+  EXPECT_EQ(std::get<std::string>(known), R"({"meta":{"n":1.50e2,"m":-0,"k":123456789012345678901234567890}})");
+
+  EXPECT_EQ(convert(R"({"id":"a"} x)"),
+            "Could not parse the gRPC message JSON: trailing characters at line 1 column 12");
+  EXPECT_EQ(convert("{\n\"id\": 'a'}"),
+            "Could not parse the gRPC message JSON: expected value at line 2 column 7");
+  auto split = split_json_array(R"([{"id":"a"} , {"id":1.0}])");
+  ASSERT_TRUE(std::holds_alternative<std::vector<std::string>>(split));
+  EXPECT_EQ(std::get<std::vector<std::string>>(split),
+            (std::vector<std::string>{R"({"id":"a"})", R"({"id":1.0})"}));
 }
 
 TEST_F(Codec, NestingLimitOf127Levels) {
