@@ -121,11 +121,12 @@ class Indenter {
     ++pos_;
     std::string decoded;
     while (pos_ < in_.size() && in_[pos_] != '"') {
-      char c = in_[pos_++];
-      if (c != '\\') {
-        decoded += c;
-        continue;
-      }
+      std::size_t run_end = in_.find_first_of("\"\\", pos_);
+      if (run_end == std::string_view::npos) run_end = in_.size();
+      decoded.append(in_.substr(pos_, run_end - pos_));  // long runs (Base64 blobs) in one step
+      pos_ = run_end;
+      if (pos_ >= in_.size() || in_[pos_] == '"') break;
+      ++pos_;  // the backslash
       char e = in_[pos_++];
       switch (e) {
         case 'b': decoded += '\b'; break;
