@@ -200,6 +200,13 @@ TEST_F(Call, MetadataReachesTheServer) {
   EXPECT_LE(left, 5100);  // grpc rounds the announced grpc-timeout up a little
 }
 
+TEST_F(Call, ZeroTimeoutMeansThirtySeconds) {
+  GrpcResponse response = ok_call(request("Unary", "{}"));
+  int left = std::stoi(header(response.metadata, "echo-deadline-ms"));
+  EXPECT_GT(left, 25000);
+  EXPECT_LE(left, 30100);
+}
+
 TEST_F(Call, ReservedNamesDoNotKillTheProcess) {
   for (const char* name : {"content-type", "te", "user-agent", "grpc-encoding", "host"}) {
     GrpcRequest r = request("Unary", R"({"text":"r"})");
@@ -246,6 +253,9 @@ TEST_F(Call, ErrorTexts) {
       {"serviceDefinition", " \n\t ",
        "The gRPC service definition is empty: paste a .proto file or turn on server reflection"},
       {"bodyJson", "[", "Could not parse the gRPC message JSON: "},
+      {"serviceDefinitionPrefix", "syntax = \"proto3\";\nimport \"common/types.proto\";",
+       "Could not compile the gRPC service definition: quelvar_import.proto:2:1: import "
+       "'common/types.proto' not found"},
       {"bodyJsonExact", R"({"text":"a"} x)",
        "Could not parse the gRPC message JSON: trailing characters at line 1 column 14"},
       {"bodyJson", R"({"mood":"SAD"})", "Could not parse the gRPC message JSON: "},
@@ -256,7 +266,9 @@ TEST_F(Call, ErrorTexts) {
     if (c.field == "methodName") r.method_name = c.value;
     if (c.field == "metadata") r.metadata = {{c.value, "v"}};
     if (c.field == "metadataValue") r.metadata = {{"k", c.value}};
-    if (c.field == "serviceDefinition") r.service_definition = c.value;
+    if (c.field == "serviceDefinition" || c.field == "serviceDefinitionPrefix") {
+      r.service_definition = c.value;
+    }
     if (c.field == "bodyJson" || c.field == "bodyJsonExact") r.body_json = c.value;
     std::string error = error_of(r);
     if (c.field == "bodyJson") {

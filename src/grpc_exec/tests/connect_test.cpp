@@ -3,7 +3,14 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <cstdlib>
+#include <fstream>
+#include <set>
+#include <sstream>
 #include <memory>
 
 #include "grpc_exec/call.h"
@@ -38,11 +45,34 @@ std::string outcome(const GrpcRequest& r) {
   return text;
 }
 
-int open_fds() {
-  int count = 0;
+// TCP sockets this process holds open towards `port`: the client ends only, so a peer running
+// in this process does not count.
+int client_sockets_to(int port) {
+  std::set<std::string> inodes;
   DIR* dir = opendir("/proc/self/fd");
-  while (readdir(dir)) ++count;
+  while (dirent* entry = readdir(dir)) {
+    char target[64] = {};
+    std::string path = std::string("/proc/self/fd/") + entry->d_name;
+    if (readlink(path.c_str(), target, sizeof target - 1) > 0 &&
+        std::string(target).rfind("socket:[", 0) == 0) {
+      std::string inode(target + 8);
+      inodes.insert(inode.substr(0, inode.size() - 1));
+    }
+  }
   closedir(dir);
+  int count = 0;
+  for (const char* table : {"/proc/self/net/tcp", "/proc/self/net/tcp6"}) {
+    std::ifstream in(table);
+    std::string line;
+    std::getline(in, line);  // the column titles
+    while (std::getline(in, line)) {
+      std::istringstream fields(line);
+      std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
+      fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode;
+      int remote_port = std::stoi(remote.substr(remote.find(':') + 1), nullptr, 16);
+      if (remote_port == port && inodes.count(inode)) ++count;
+    }
+  }
   return count;
 }
 
@@ -51,7 +81,7 @@ class Tls : public ::testing::Test {
   static void SetUpTestSuite() {
     material = new TlsMaterial();
     setenv("SSL_CERT_FILE", material->ca_file.c_str(), 1);
-    setenv("SSL_CERT_DIR", material->ca_file.c_str(), 1);  // no directory of system roots
+    setenv("SSL_CERT_DIR", (material->ca_file + ".no-roots").c_str(), 1);  // not the system's
   }
   static void TearDownTestSuite() {
     delete material;
@@ -113,13 +143,12 @@ TEST_F(Tls, UntrustedLeavesFailUnlessVerificationIsSkipped) {
     auto peer = peer_with(*files);
     const std::string target = "localhost:" + std::to_string(peer->port());
     GrpcRequest r = unary(target);
-    int fds = open_fds();
     std::string refused = outcome(r);
     EXPECT_EQ(refused.rfind("Could not connect to the gRPC target " + target +
                                 ": transport error: invalid peer certificate: ", 0),
               0u)
         << refused;
-    EXPECT_EQ(open_fds(), fds);  // a failed connect leaves no socket open
+    EXPECT_EQ(client_sockets_to(peer->port()), 0);  // a failed connect leaves no socket open
     r.skip_tls_verification = true;
     EXPECT_EQ(outcome(r), "status 0 authority " + target);
   }
@@ -128,11 +157,20 @@ TEST_F(Tls, UntrustedLeavesFailUnlessVerificationIsSkipped) {
 TEST_F(Tls, HandshakeAgainstAPlaintextPeerFails) {
   TestPeer plain;
   const std::string target = "127.0.0.1:" + std::to_string(plain.port());
-  int fds = open_fds();
   std::string refused = outcome(unary(target));
   EXPECT_EQ(refused.rfind("Could not connect to the gRPC target " + target + ": transport error: ", 0), 0u)
       << refused;
-  EXPECT_EQ(open_fds(), fds);
+  EXPECT_EQ(client_sockets_to(plain.port()), 0);
+
+  // The count sees a client socket that is left open.
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<std::uint16_t>(plain.port()));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  EXPECT_EQ(client_sockets_to(plain.port()), 1);
+  close(fd);
 }
 
 TEST(Connect, Ipv6Plaintext) {
@@ -165,9 +203,8 @@ TEST(Connect, FailureTexts) {
     GrpcRequest r = unary(c.target);
     r.plaintext = c.plaintext;
     r.service_definition = "syntax = broken";  // connecting comes first
-    int fds = open_fds();
     EXPECT_EQ(outcome(r), c.expected) << c.target;
-    EXPECT_EQ(open_fds(), fds) << c.target;
+    EXPECT_EQ(client_sockets_to(1), 0) << c.target;
   }
 }
 
@@ -178,9 +215,9 @@ TEST(Connect, HandshakeTimeOut) {
   const std::string target = "127.0.0.1:" + std::to_string(silent.port());
   GrpcRequest r = unary(target);
   r.timeout_ms = 300;
-  int fds = open_fds();
   EXPECT_EQ(outcome(r), "Could not connect to the gRPC target " + target + ": transport error: timed out");
-  EXPECT_EQ(open_fds(), fds + silent.connections());  // the silent peer holds its own end
+  EXPECT_EQ(silent.connections(), 1);
+  EXPECT_EQ(client_sockets_to(silent.port()), 0);
 }
 
 TEST(Connect, SilentPlaintextPeerTimesOutAsACall) {
