@@ -5,7 +5,7 @@
 #include <cassert>
 #include <limits>
 
-#include "support/decimal.h"
+#include "support/json_write.h"
 #include "support/quoted.h"
 
 namespace quelvar::support {
@@ -103,7 +103,7 @@ std::string found_text(const Token& token) {
     case Kind::boolean: return token.boolean ? "boolean `true`" : "boolean `false`";
     case Kind::unsigned_integer: return "integer `" + std::to_string(token.unsigned_value) + "`";
     case Kind::negative_integer: return "integer `" + std::to_string(token.negative_value) + "`";
-    case Kind::floating: return "floating point `" + shortest_decimal(token.floating_value) + "`";
+    case Kind::floating: return "floating point `" + format_double(token.floating_value) + "`";
     case Kind::string: return "string " + quoted_form(token.text);
     case Kind::array: return "sequence";
     case Kind::object: return "map";

@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "support/decimal.h"
+#include "support/json_write.h"
 #include "support/json_read.h"
 
 namespace quelvar::support {
@@ -271,7 +271,7 @@ TEST(JsonRead, SingleValues) {
             "trailing characters at line 1 column 6");
 }
 
-TEST(ShortestDecimal, PlainDigitsThatReadBack) {
+TEST(FormatDouble, PlainDigitsThatReadBack) {
   const std::pair<double, std::string> cases[] = {
       {0.0, "0.0"},        {-0.0, "-0.0"},
       {12.0, "12.0"},      {1503.7, "1503.7"},
@@ -281,7 +281,7 @@ TEST(ShortestDecimal, PlainDigitsThatReadBack) {
       {1e21, "1000000000000000000000.0"},
       {5e-324, "0." + std::string(323, '0') + "5"},
   };
-  for (const auto& [value, expected] : cases) EXPECT_EQ(shortest_decimal(value), expected) << expected;
+  for (const auto& [value, expected] : cases) EXPECT_EQ(format_double(value), expected) << expected;
 }
 
 }  // namespace
