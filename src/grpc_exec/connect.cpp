@@ -124,7 +124,7 @@ awaitable<Dialed> dial_or_throw(const TargetAddress& address, asio::ssl::context
   Tls tls(std::move(socket), *tls_context);
   SSL* ssl = tls.native_handle();
   if (is_ip_literal(server_name)) {
-    if (tls_context->native_handle() && SSL_get_verify_mode(ssl) != SSL_VERIFY_NONE) {
+    if (SSL_get_verify_mode(ssl) != SSL_VERIFY_NONE) {
       X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(ssl), server_name.c_str());
     }
   } else {

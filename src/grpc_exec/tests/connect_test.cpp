@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <set>
+#include <thread>
 #include <sstream>
 #include <memory>
 
@@ -171,6 +172,30 @@ TEST_F(Tls, HandshakeAgainstAPlaintextPeerFails) {
   ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
   EXPECT_EQ(client_sockets_to(plain.port()), 1);
   close(fd);
+}
+
+TEST(Connect, PeerClosingInTheHandshake) {
+  int listener = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(listen(listener, 1), 0);
+  socklen_t length = sizeof address;
+  getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+  const int port = ntohs(address.sin_port);
+  std::thread closer([listener] {
+    int fd = accept(listener, nullptr, nullptr);
+    char hello[16384];
+    (void)!read(fd, hello, sizeof hello);  // the whole ClientHello (unread bytes would mean a reset)
+    close(fd);
+  });
+  const std::string target = "127.0.0.1:" + std::to_string(port);
+  EXPECT_EQ(outcome(unary(target)),
+            "Could not connect to the gRPC target " + target + ": transport error: tls handshake eof");
+  closer.join();
+  close(listener);
+  EXPECT_EQ(client_sockets_to(port), 0);
 }
 
 TEST(Connect, Ipv6Plaintext) {
