@@ -3,6 +3,8 @@
 #include "grpc_exec/call.h"
 
 #include <climits>
+#include <cstdio>
+#include <string_view>
 #include <functional>
 #include <limits>
 #include <mutex>
@@ -39,9 +41,17 @@ constexpr const char* kTimedOut = "The gRPC request timed out";
 void quiet_libraries() {
   static std::once_flag once;
   std::call_once(once, [] {
-    gpr_set_log_function([](gpr_log_func_args*) {});
+    gpr_set_log_function([](gpr_log_func_args* args) {
+      // grpc has no fatal level: its assertions log an error and abort, and that line stays.
+      if (args->severity == GPR_LOG_SEVERITY_ERROR &&
+          std::string_view(args->message).rfind("assertion failed", 0) == 0) {
+        fprintf(stderr, "[grpc %s:%d] %s\n", args->file, args->line, args->message);
+      }
+    });
     pb::SetLogHandler([](pb::LogLevel level, const char* file, int line, const std::string& text) {
-      if (level == pb::LOGLEVEL_FATAL) fprintf(stderr, "[libprotobuf FATAL %s:%d] %s\n", file, line, text.c_str());
+      if (level == pb::LOGLEVEL_FATAL) {
+        fprintf(stderr, "[libprotobuf FATAL %s:%d] %s\n", file, line, text.c_str());
+      }
     });
   });
 }

@@ -5,6 +5,8 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "peer.h"
 
 namespace quelvar::grpc_exec {
@@ -198,6 +200,27 @@ TEST_F(Call, MetadataReachesTheServer) {
   int left = std::stoi(header(response.metadata, "echo-deadline-ms"));
   EXPECT_GT(left, 4000);
   EXPECT_LE(left, 5100);  // grpc rounds the announced grpc-timeout up a little
+}
+
+TEST_F(Call, CallsRunAtOnceWithoutSharingAnything) {
+  std::vector<std::thread> threads;
+  std::vector<std::string> texts(8);
+  for (int i = 0; i < 8; ++i) {
+    threads.emplace_back([this, i, &texts] {
+      GrpcRequest r = request(i % 2 ? "Unary" : "Serve",
+                              R"({"text":"t)" + std::to_string(i) + R"(","count":1})");
+      auto result = execute(r);
+      texts[i] = std::holds_alternative<GrpcResponse>(result)
+                     ? std::get<GrpcResponse>(result).message_json
+                     : std::get<std::string>(result);
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  for (int i = 0; i < 8; ++i) {
+    std::string one = "{\n  \"text\": \"t" + std::to_string(i) + "\"";
+    EXPECT_EQ(texts[i], i % 2 ? one + ",\n  \"count\": \"1\"\n}" : "[\n" + one + "\n}\n]");
+  }
+  EXPECT_EQ(peer.connections(), 8);
 }
 
 TEST_F(Call, ZeroTimeoutMeansThirtySeconds) {
