@@ -22,11 +22,13 @@ struct ConnectRequest {
   int max_receive_message_length = 4 * 1024 * 1024;
 };
 
+struct TlsPump;  // the socket pair's far end and the TLS stream, pumped on the connect executor
+
 // An established connection. The channel's calls run over it; for TLS the byte pump runs on
 // the executor `connect` ran on, which must keep running while the channel is in use.
 struct Connection {
   std::shared_ptr<grpc::Channel> channel;
-  std::shared_ptr<struct TlsPump> pump;  // TLS only
+  std::shared_ptr<TlsPump> pump;  // TLS only
 
   Connection() = default;
   Connection(Connection&&) = default;

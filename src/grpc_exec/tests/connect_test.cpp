@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "grpc_exec/call.h"
+#include "grpc_exec/connect.h"
 #include "peer.h"
 #include "tls_material.h"
 
@@ -259,6 +260,24 @@ TEST(Connect, SilentPlaintextPeerTimesOutAsACall) {
   EXPECT_EQ(response.error_message, "The gRPC request timed out");
   EXPECT_GE(response.duration_ms, 290u);
   EXPECT_EQ(silent.connections(), 1);
+}
+
+}  // namespace
+}  // namespace quelvar::grpc_exec
+
+namespace quelvar::grpc_exec {
+namespace {
+
+TEST(ServerName, DnsNamesAndAddressLiterals) {
+  for (const char* good : {"localhost", "other.example", "a-b.c_d.example.", "::1", "127.0.0.1",
+                           "fe80::1", "x1"}) {
+    EXPECT_TRUE(is_valid_server_name(good)) << good;
+  }
+  for (const char* bad : {"", "bad name", "[::1]", "-a.example", "a-.example", "a..b", ".",
+                          "1.2.3", "caf\xc3\xa9.example", "a/b"}) {
+    EXPECT_FALSE(is_valid_server_name(bad)) << bad;
+  }
+  EXPECT_FALSE(is_valid_server_name(std::string(64, 'a') + ".example"));
 }
 
 }  // namespace
