@@ -1,0 +1,213 @@
+// The rows of the command table. Every row reads its arguments in the table's order before any
+// work starts; results go out through the one ordered writer (declaration order).
+#include "app/commands.h"
+
+#include <boost/asio/awaitable.hpp>
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "app/install_source.h"
+#include "folder_sync/folder_sync.h"
+#include "grpc_exec/record_readers.h"
+#include "http_exec/record_readers.h"
+#include "shell/ipc/arguments.h"
+#include "shell/tasks/task_pool.h"
+#include "support/json_write.h"
+
+namespace quelvar::app {
+namespace {
+
+namespace asio = boost::asio;
+using nlohmann::ordered_json;
+using shell::Invocation;
+using shell::Reply;
+
+Reply json_reply(const ordered_json& value) { return shell::resolved(support::write_json(value)); }
+
+Reply unavailable(const Invocation& invocation) { return shell::rejected(not_available(invocation.name)); }
+
+// ---- Inline commands (main thread) ----
+
+Reply cancel_http(const Invocation& inv) {
+  shell::text_argument(inv, "callId");
+  return unavailable(inv);
+}
+
+Reply install_source_command(const Invocation&) {
+  const auto word = install_source(current_install_probe());
+  return json_reply(word ? ordered_json(*word) : ordered_json(nullptr));
+}
+
+// The web agent's rows get `agent` from the shared state its setup registers; until the agent
+// is part of the program no state is registered and they answer after reading their arguments.
+Reply web_agent_status(const Invocation& inv) { return unavailable(inv); }
+
+Reply web_agent_revoke(const Invocation& inv) {
+  shell::text_argument(inv, "origin");
+  return unavailable(inv);
+}
+
+Reply web_agent_answer_pairing(const Invocation& inv) {
+  shell::text_argument(inv, "id");
+  shell::boolean_argument(inv, "approve");
+  return unavailable(inv);
+}
+
+Reply web_agent_set_extra_origins(const Invocation& inv) {
+  shell::texts_argument(inv, "origins");
+  return unavailable(inv);
+}
+
+Reply folder_sync_device_name(const Invocation&) { return json_reply(folder_sync::device_name()); }
+
+// ---- Task commands (task pool) ----
+
+asio::awaitable<Reply> execute_http(Invocation inv) {
+  shell::read_argument(inv, "request", http::read_http_request);
+  co_return unavailable(inv);
+}
+
+asio::awaitable<Reply> execute_http_stream(Invocation inv) {
+  shell::read_argument(inv, "request", http::read_http_request);
+  shell::text_argument(inv, "callId");
+  shell::channel_argument(inv, "onChunk");
+  co_return unavailable(inv);
+}
+
+asio::awaitable<Reply> local_model_list(Invocation inv) {
+  shell::text_argument(inv, "baseUrl");
+  co_return unavailable(inv);
+}
+
+asio::awaitable<Reply> local_model_chat(Invocation inv) {
+  // Its record reader comes with the local model client; until then the key must be present.
+  shell::argument_value(inv, "request");
+  co_return unavailable(inv);
+}
+
+asio::awaitable<Reply> oauth2_authorize(Invocation inv) {
+  shell::text_argument(inv, "authorizationUrl");
+  shell::text_argument(inv, "callbackUrl");
+  shell::optional_uint64_argument(inv, "timeoutMs");
+  co_return unavailable(inv);
+}
+
+asio::awaitable<Reply> execute_grpc(Invocation inv) {
+  shell::read_argument(inv, "request", grpc_exec::read_grpc_request);
+  co_return unavailable(inv);
+}
+
+asio::awaitable<Reply> inspect_grpc_reflection(Invocation inv) {
+  shell::read_argument(inv, "request", grpc_exec::read_reflection_request);
+  co_return unavailable(inv);
+}
+
+asio::awaitable<Reply> web_agent_set_enabled(Invocation inv) {
+  shell::boolean_argument(inv, "enabled");
+  co_return unavailable(inv);
+}
+
+// Folder-sync rows: the text arguments under `keys`, read in order, then the file work as one
+// blocking job; its failure text or its value is the reply.
+using Texts = std::vector<std::string>;
+
+template <class Operation, class Write>
+asio::awaitable<Reply> folder_command(Invocation inv, std::vector<std::string_view> keys, Operation operation,
+                                      Write write) {
+  Texts texts;
+  for (const std::string_view key : keys) texts.push_back(shell::text_argument(inv, key));
+  // A named local: GCC 12 destroys a capturing temporary inside a co_await expression twice.
+  auto job = [texts = std::move(texts), operation] { return operation(texts); };
+  auto result = co_await shell::run_blocking(std::move(job));
+  if (auto* failure = std::get_if<folder_sync::Failure>(&result)) co_return shell::rejected(std::move(failure->message));
+  co_return json_reply(write(std::get<0>(std::move(result))));
+}
+
+ordered_json files_value(std::vector<folder_sync::FolderFile> files) {
+  ordered_json list = ordered_json::array();
+  for (auto& file : files) {
+    list.push_back(ordered_json{{"path", std::move(file.path)}, {"content", std::move(file.content)}});
+  }
+  return list;
+}
+
+ordered_json text_or_null(std::optional<std::string> text) {
+  return text ? ordered_json(std::move(*text)) : ordered_json(nullptr);
+}
+
+ordered_json null_value(folder_sync::Nothing) { return nullptr; }
+
+asio::awaitable<Reply> folder_sync_list(Invocation inv) {
+  return folder_command(
+      std::move(inv), {"root", "dir"}, [](const Texts& t) { return folder_sync::list(t[0], t[1]); }, files_value);
+}
+
+asio::awaitable<Reply> folder_sync_read(Invocation inv) {
+  return folder_command(
+      std::move(inv), {"root", "path"}, [](const Texts& t) { return folder_sync::read(t[0], t[1]); }, text_or_null);
+}
+
+asio::awaitable<Reply> folder_sync_write(Invocation inv) {
+  return folder_command(
+      std::move(inv), {"root", "path", "content"},
+      [](const Texts& t) { return folder_sync::write(t[0], t[1], t[2]); }, null_value);
+}
+
+asio::awaitable<Reply> folder_sync_remove(Invocation inv) {
+  return folder_command(
+      std::move(inv), {"root", "path"}, [](const Texts& t) { return folder_sync::remove(t[0], t[1]); }, null_value);
+}
+
+shell::Command inline_row(std::string_view name, shell::InlineBody body) {
+  return {name, shell::Placement::inline_on_main, std::move(body), {}, {}};
+}
+
+shell::Command task_row(std::string_view name, shell::TaskBody body,
+                        std::vector<std::string_view> channel_keys = {}) {
+  return {name, shell::Placement::task, {}, std::move(body), std::move(channel_keys)};
+}
+
+}  // namespace
+
+std::string not_available(std::string_view name) {
+  return "Command " + std::string(name) + " is not available in this build";
+}
+
+const shell::CommandTable& command_table() {
+  static const shell::CommandTable table = {
+      inline_row("cancel_http", cancel_http),
+      inline_row("install_source", install_source_command),
+      inline_row("web_agent_status", web_agent_status),
+      inline_row("web_agent_revoke", web_agent_revoke),
+      inline_row("web_agent_answer_pairing", web_agent_answer_pairing),
+      inline_row("web_agent_set_extra_origins", web_agent_set_extra_origins),
+      inline_row("folder_sync_device_name", folder_sync_device_name),
+      task_row("execute_http", execute_http),
+      task_row("execute_http_stream", execute_http_stream, {"onChunk"}),
+      task_row("local_model_list", local_model_list),
+      task_row("local_model_chat", local_model_chat),
+      task_row("oauth2_authorize", oauth2_authorize),
+      task_row("execute_grpc", execute_grpc),
+      task_row("inspect_grpc_reflection", inspect_grpc_reflection),
+      task_row("web_agent_set_enabled", web_agent_set_enabled),
+      task_row("folder_sync_list", folder_sync_list),
+      task_row("folder_sync_read", folder_sync_read),
+      task_row("folder_sync_write", folder_sync_write),
+      task_row("folder_sync_remove", folder_sync_remove),
+  };
+  return table;
+}
+
+bool handle(shell::Invocation& invocation) { return shell::dispatch(command_table(), invocation); }
+
+void setup(shell::AppHandle& app) {
+  // The web agent's init registers its state here once the agent is part of the program.
+  (void)app;
+}
+
+}  // namespace quelvar::app

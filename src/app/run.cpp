@@ -1,0 +1,103 @@
+// The six steps of start-up and the fatal stops (one line on standard error, exit status 101).
+#include "app/run.h"
+
+#include <pthread.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "assets/table.h"
+#include "config/context.h"
+#include "shell/shell.h"
+
+namespace quelvar::app {
+namespace {
+
+constexpr std::size_t kContextStack = 8 * 1024 * 1024;  // 8,388,608 bytes
+
+[[noreturn]] void fatal(const std::string& line) {
+  std::fprintf(stderr, "%s\n", line.c_str());
+  std::fflush(stderr);
+  _exit(101);  // never abort(): that would be 134
+}
+
+// Runs once the window "main" exists; the web agent is created here when it arrives.
+void on_setup(shell::Application&) {}
+
+// The one place every download outcome passes; the command bridge delivers it to the page.
+void on_download(shell::Application&, const shell::DownloadOutcome&) {}
+
+struct ContextJob {
+  const assets::AssetTable* table = nullptr;
+  std::optional<std::variant<config::AppContext, config::ContextError>> result;
+};
+
+void* build_context(void* data) {
+  pthread_setname_np(pthread_self(), "app-context");
+  auto* job = static_cast<ContextJob*>(data);
+  job->result = config::inner(*job->table);
+  return nullptr;
+}
+
+config::AppContext context_on_own_thread() {
+  ContextJob job{&assets::embedded_table(), std::nullopt};
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  int rc = pthread_attr_setstacksize(&attr, kContextStack);
+  pthread_t thread;
+  if (rc == 0) rc = pthread_create(&thread, &attr, build_context, &job);
+  pthread_attr_destroy(&attr);
+  if (rc != 0) fatal(std::string("unable to create thread with 8MiB stack: ") + std::strerror(rc));
+  pthread_join(thread, nullptr);
+  if (auto* error = std::get_if<config::ContextError>(&*job.result)) {
+    fatal("failed to create the generated application context: " + error->reason);
+  }
+  return std::get<config::AppContext>(*job.result);
+}
+
+shell::RunOptions options_from(std::span<char* const> args) {
+  shell::RunOptions options;
+#ifndef QUELVAR_RELEASE
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    std::string_view arg = args[i];
+    if (arg == "--dev-server") options.dev_server = true;
+    if (arg == "--test-mode") options.test_mode = true;
+  }
+#endif
+  return options;
+}
+
+}  // namespace
+
+void run(std::span<char* const> args) {
+  // 1. The builder with the shell's defaults.
+  shell::Builder builder = shell::default_builder();
+  // 2. The services, in this order; each one's issue fills its slot.
+  shell::register_service(builder, {"single-instance"});
+  shell::register_service(builder, {"deep-link"});
+  shell::register_service(builder, {"opener"});
+  shell::register_service(builder, {"updater"});
+  shell::register_service(builder, {"process"});
+  // 3. The setup hook. 4. The command handler: the command table's slot, filled with the IPC bridge.
+  shell::set_setup_hook(builder, on_setup);
+  shell::set_command_handler(builder, nullptr);
+  shell::set_download_reporter(builder, on_download);
+  // 5. The context, on a thread of its own with an 8 MiB stack.
+  config::AppContext context = context_on_own_thread();
+  // 6. The shell application, then its event loop on this thread.
+  auto built = shell::build(std::move(builder), context, options_from(args));
+  if (auto* error = std::get_if<std::string>(&built)) {
+    fatal("error while running Quelvar desktop application: " + *error);
+  }
+  int status = shell::run(*std::get<shell::AppHandle>(built));
+  // Leave without static destructors: WebKit and GLib threads may still be running.
+  std::fflush(nullptr);
+  _exit(status);
+}
+
+}  // namespace quelvar::app

@@ -1,0 +1,33 @@
+// A release build of the program, started as WebDriver starts a test build: it must refuse to be
+// automated. Run by tests/release/check with QUELVAR_BUILD_DIR pointing at the release build.
+import assert from "node:assert/strict";
+import { after, before, test } from "node:test";
+import { freshUser, programs } from "./lib/env.mjs";
+import { Driver } from "./lib/webdriver.mjs";
+import { sleep, waitForWindow, windowPid } from "./lib/x11.mjs";
+
+let user;
+let driver;
+
+before(async () => {
+  user = freshUser();
+  driver = await Driver.start(user.env);
+});
+
+after(async () => {
+  await driver?.quit();
+  await user?.remove();
+});
+
+test("--test-mode does not allow automation in a release build", async () => {
+  // A test build answers the session as soon as its page loads; a release build never does, so
+  // after the window is up and a generous grace period the session must still be missing.
+  const session = driver.open(programs.app).then(
+    () => "session",
+    (error) => `refused: ${error.message}`,
+  );
+  const [id] = await waitForWindow();
+  const outcome = await Promise.race([session, sleep(10000).then(() => "no session")]);
+  process.kill(windowPid(id));
+  assert.notEqual(outcome, "session");
+});

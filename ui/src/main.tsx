@@ -1,0 +1,11 @@
+// Entry script: mounts the interface into the page's "root" element.
+import { StrictMode } from "react";
+import { createRoot } from "react-dom/client";
+import { Placeholder } from "./Placeholder";
+import "./placeholder.css";
+
+createRoot(document.getElementById("root")!).render(
+  <StrictMode>
+    <Placeholder />
+  </StrictMode>,
+);

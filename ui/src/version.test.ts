@@ -1,0 +1,25 @@
+// The version's shown form, as a table of raw inputs and what the user sees.
+import { describe, expect, it } from "vitest";
+import { displayVersion, normalizeVersion } from "./version";
+
+describe("version text", () => {
+  const cases: Array<[string, string, string]> = [
+    ["1.0.1", "1.0.1", "v1.0.1"],
+    ["v1.0.1", "1.0.1", "v1.0.1"],
+    ["v2.3.4-beta.1", "2.3.4-beta.1", "v2.3.4-beta.1"],
+    ["1.0.1+9fbf1f30", "1.0.1+9fbf1f30", "v1.0.1+9fbf1f30"],
+    ["", "dev", "dev"],
+    ["  ", "dev", "dev"],
+    ["nightly", "nightly", "nightly"],
+    ["v1.0", "v1.0", "v1.0"],
+    ["1.0.1beta", "1.0.1beta", "1.0.1beta"],
+  ];
+  it.each(cases)("%j normalises to %j and shows as %j", (raw, normal, shown) => {
+    expect(normalizeVersion(raw)).toBe(normal);
+    expect(displayVersion(raw)).toBe(shown);
+  });
+
+  it("the build injected the project version", () => {
+    expect(__QUELVAR_VERSION__).toMatch(/^\d+\.\d+\.\d+$/);
+  });
+});
