@@ -117,6 +117,36 @@ TEST_F(Tls, TrustedLeafByNameAndAddress) {
   EXPECT_EQ(outcome(unary("[::1]:" + v6_port)), "status 0 authority [::1]:" + v6_port);
 }
 
+TEST_F(Tls, LargeMessagesStreamsAndTimeOutsThroughThePump) {
+  auto peer = peer_with(material->localhost);
+  GrpcRequest big = unary("localhost:" + std::to_string(peer->port()));
+  big.body_json = R"({"size":3145728})";
+  auto result = execute(big);
+  ASSERT_TRUE(std::holds_alternative<GrpcResponse>(result)) << std::get<std::string>(result);
+  EXPECT_EQ(std::get<GrpcResponse>(result).status_code, 0);
+  const std::string& blob = std::get<GrpcResponse>(result).message_json;
+  EXPECT_EQ(blob.size(), 4194304u + 16u);  // the Base64 of 3 MiB inside {"blob": "…"} laid out
+  EXPECT_EQ(blob.substr(0, 17), "{\n  \"blob\": \"YmJi");
+
+  GrpcRequest chat = big;
+  chat.method_name = "Chat";
+  chat.body_json = R"([{"text":"a"},{"text":"b"},{"text":"c"}])";
+  result = execute(chat);
+  ASSERT_TRUE(std::holds_alternative<GrpcResponse>(result)) << std::get<std::string>(result);
+  EXPECT_EQ(std::get<GrpcResponse>(result).message_json,
+            "[\n{\n  \"text\": \"a\"\n},\n{\n  \"text\": \"b\"\n},\n{\n  \"text\": \"c\"\n}\n]");
+
+  GrpcRequest hang = big;
+  hang.method_name = "Hang";
+  hang.body_json = "{}";
+  hang.timeout_ms = 500;
+  result = execute(hang);
+  ASSERT_TRUE(std::holds_alternative<GrpcResponse>(result)) << std::get<std::string>(result);
+  EXPECT_EQ(std::get<GrpcResponse>(result).status_code, 4);
+  EXPECT_EQ(std::get<GrpcResponse>(result).error_message, "The gRPC request timed out");
+  EXPECT_GE(std::get<GrpcResponse>(result).duration_ms, 490u);
+}
+
 TEST_F(Tls, ServerNameDecidesTheCheckButNeverTheAuthority) {
   auto peer = peer_with(material->other_name);
   const std::string target = "127.0.0.1:" + std::to_string(peer->port());
