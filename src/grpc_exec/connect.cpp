@@ -96,9 +96,8 @@ std::string handshake_cause(Tls& tls, const boost::system::error_code& error) {
   return io_error_text(error);
 }
 
-awaitable<tcp::socket> open_tcp(std::string host, std::uint16_t port) {
+awaitable<tcp::socket> open_tcp(tcp::resolver& resolver, std::string host, std::uint16_t port) {
   auto executor = co_await asio::this_coro::executor;
-  tcp::resolver resolver(executor);
   auto endpoints = co_await resolver.async_resolve(host, std::to_string(port),
                                                    asio::use_awaitable);
   if (endpoints.empty()) throw_connection_cause("could not resolve to any address");
@@ -113,10 +112,10 @@ struct Dialed {
   std::exception_ptr failure;
 };
 
-awaitable<Dialed> dial_or_throw(const TargetAddress& address, asio::ssl::context* tls_context,
-                                const std::string& server_name) {
+awaitable<Dialed> dial_or_throw(tcp::resolver& resolver, const TargetAddress& address,
+                                asio::ssl::context* tls_context, const std::string& server_name) {
   Dialed dialed;
-  tcp::socket socket = co_await open_tcp(strip_brackets(address.host), address.port);
+  tcp::socket socket = co_await open_tcp(resolver, strip_brackets(address.host), address.port);
   if (!tls_context) {
     dialed.plain.emplace(std::move(socket));
     co_return dialed;
@@ -139,15 +138,21 @@ awaitable<Dialed> dial_or_throw(const TargetAddress& address, asio::ssl::context
 }
 
 // Failures come back as a value: a racing `||` waits for the first success only.
-awaitable<Dialed> dial(const TargetAddress& address, asio::ssl::context* tls_context,
-                       const std::string& server_name) {
+awaitable<Dialed> dial(tcp::resolver& resolver, const TargetAddress& address,
+                       asio::ssl::context* tls_context, const std::string& server_name) {
   try {
-    co_return co_await dial_or_throw(address, tls_context, server_name);
+    co_return co_await dial_or_throw(resolver, address, tls_context, server_name);
   } catch (...) {
     Dialed failed;
     failed.failure = std::current_exception();
     co_return failed;
   }
+}
+
+// A pending name lookup ignores the race's cancellation; cancelling the resolver ends it at once.
+awaitable<void> expire(asio::steady_timer& timer, tcp::resolver& resolver) {
+  co_await timer.async_wait(asio::use_awaitable);
+  resolver.cancel();
 }
 
 awaitable<void> copy_stream(std::shared_ptr<TlsPump> pump, bool from_tls) {
@@ -242,18 +247,19 @@ awaitable<std::variant<Connection, std::string>> connect(ConnectRequest request)
   }
 
   auto executor = co_await asio::this_coro::executor;
+  tcp::resolver resolver(executor);
   Dialed dialed;
   std::string failure;
   try {
     asio::ssl::context* context = tls_context ? &*tls_context : nullptr;
     if (request.timeout) {
       asio::steady_timer timer(executor, *request.timeout);
-      auto won = co_await (dial(address, context, server_name) ||
-                           timer.async_wait(asio::use_awaitable));
+      auto won = co_await (dial(resolver, address, context, server_name) ||
+                           expire(timer, resolver));
       if (won.index() == 1) throw_connection_cause("timed out");
       dialed = std::move(std::get<0>(won));
     } else {
-      dialed = co_await dial(address, context, server_name);
+      dialed = co_await dial(resolver, address, context, server_name);
     }
     if (dialed.failure) std::rethrow_exception(dialed.failure);
   } catch (...) {

@@ -169,7 +169,9 @@ TEST_F(Call, ResponseSizeLimits) {
     GrpcResponse response = ok_call(r);
     EXPECT_EQ(response.status_code, c.code) << c.size << " " << c.mb << " " << response.error_message;
     EXPECT_EQ(response.error_message, c.message);
-    if (c.code == 11) EXPECT_EQ(response.status, "OutOfRange");
+    if (c.code == 11) {
+      EXPECT_EQ(response.status, "OutOfRange");
+    }
   }
 }
 
