@@ -17,7 +17,9 @@
 
 #include "app/install_source.h"
 #include "folder_sync/folder_sync.h"
+#include "grpc_exec/call.h"
 #include "grpc_exec/record_readers.h"
+#include "grpc_exec/record_writers.h"
 #include "http_exec/commands.h"
 #include "http_exec/record_readers.h"
 #include "shell/ipc/arguments.h"
@@ -120,9 +122,14 @@ asio::awaitable<Reply> oauth2_authorize(Invocation inv) {
   co_return unavailable(inv);
 }
 
+// The call blocks its thread until it ends (at the latest at its time-out), so it runs on the
+// blocking-work threads and leaves the task pool free.
 asio::awaitable<Reply> execute_grpc(Invocation inv) {
-  shell::read_argument(inv, "request", grpc_exec::read_grpc_request);
-  co_return unavailable(inv);
+  auto request = shell::read_argument(inv, "request", grpc_exec::read_grpc_request);
+  auto job = [request = std::move(request)] { return grpc_exec::execute(request); };
+  auto result = co_await shell::run_blocking(std::move(job));
+  if (auto* error = std::get_if<std::string>(&result)) co_return shell::rejected(std::move(*error));
+  co_return shell::resolved(grpc_exec::to_ipc_text(std::get<grpc_exec::GrpcResponse>(std::move(result))));
 }
 
 asio::awaitable<Reply> inspect_grpc_reflection(Invocation inv) {

@@ -167,7 +167,8 @@ TEST_F(Driver, CommandTable) {
       {"execute_grpc", "{}", 1, missing("execute_grpc", "request")},
       {"execute_grpc", R"({"request":"x"})", 1,
        bad("execute_grpc", "request", "invalid type: string \"x\", expected struct GrpcRequest")},
-      {"execute_grpc", R"({"request":{}})", 1, unavailable("execute_grpc")},
+      {"execute_grpc", R"({"request":{}})", 1, "The gRPC target is required"},
+      {"execute_grpc", R"({"request":{"target":"[::1"}})", 1, "Invalid gRPC target \"[::1\""},
       {"inspect_grpc_reflection", "{}", 1, missing("inspect_grpc_reflection", "request")},
       {"inspect_grpc_reflection", R"({"request":[]})", 1, unavailable("inspect_grpc_reflection")},
       // folder-sync rows: root before path before content
