@@ -80,27 +80,14 @@ support::Result<Reply> send(const std::string& method, const std::string& url, c
   http::HopResult result = transport.run_hop(hop, http::Clock::now() + kRequestLimit);
 
   const bool head = result.head.complete();
-  auto failed = [&](http::FailureKind kind) { return describe({kind, url}); };
+  if (result.end == http::HopResult::End::kNoClient) {
+    return Failure{"Could not create the HTTP client: libcurl could not be set up"};
+  }
   std::optional<std::string> failure;
-  switch (result.end) {
-    case http::HopResult::End::kNoClient:
-      return Failure{"Could not create the HTTP client: libcurl could not be set up"};
-    case http::HopResult::End::kDeadline:
-      failure = failed(result.connection_up ? http::FailureKind::kTimedOut : http::FailureKind::kConnect);
-      break;
-    case http::HopResult::End::kFailed: {
-      auto kind = http::classify_curl_code(result.curl_code, result.connection_up, head);
-      if (kind == http::FailureKind::kTimedOut && !result.connection_up) kind = http::FailureKind::kConnect;
-      failure = failed(kind);
-      break;
-    }
-    case http::HopResult::End::kCut:
-      failure = "The local model's answer is too large.";
-      break;
-    case http::HopResult::End::kRedirect:
-    case http::HopResult::End::kDone:
-      if (!head) failure = failed(http::FailureKind::kSending);
-      break;
+  if (result.end == http::HopResult::End::kCut) {
+    failure = "The local model's answer is too large.";
+  } else if (auto kind = failure_kind(result)) {
+    failure = describe({*kind, url});
   }
   if (!head) return Failure{std::move(*failure)};
   return Reply{result.head.status_code(), std::move(result.body), std::move(failure)};
@@ -204,6 +191,27 @@ std::string describe(const http::TransportFailure& failure) {
   }
   // The executor's prefixes belong to its own kinds; ours are the bare kind texts.
   return http::describe_error(failure);
+}
+
+std::optional<http::FailureKind> failure_kind(const http::HopResult& hop) {
+  const bool head = hop.head.complete();
+  switch (hop.end) {
+    case http::HopResult::End::kDeadline:
+      return hop.connection_up ? http::FailureKind::kTimedOut : http::FailureKind::kConnect;
+    case http::HopResult::End::kFailed: {
+      auto kind = http::classify_curl_code(hop.curl_code, hop.connection_up, head);
+      if (kind == http::FailureKind::kTimedOut && !hop.connection_up) kind = http::FailureKind::kConnect;
+      return kind;
+    }
+    case http::HopResult::End::kNoClient:
+      return http::FailureKind::kBuilder;
+    case http::HopResult::End::kCut:
+    case http::HopResult::End::kRedirect:
+    case http::HopResult::End::kDone:
+      if (!head) return http::FailureKind::kSending;
+      return std::nullopt;
+  }
+  return http::FailureKind::kSending;
 }
 
 std::string status_text(int code) {

@@ -4,11 +4,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "http_exec/errors.h"
+#include "http_exec/transport.h"
 #include "support/json_read.h"
 #include "support/result.h"
 #include "support/url.h"
@@ -49,6 +51,9 @@ bool refused_response_format(std::string_view text);
 // The sentence for a failed request: connecting (also a time-out before a connection was up)
 // asks whether the server runs, a time-out says it took too long, else the client's own text.
 std::string describe(const http::TransportFailure& failure);
+// How a hop failed, for `describe`: a time-out before the connection was up counts as failing
+// to connect. Nothing when the reply's head arrived and the hop ended on its own terms.
+std::optional<http::FailureKind> failure_kind(const http::HopResult& hop);
 // "404 Not Found"; "599 <unknown status code>" for a code without a phrase.
 std::string status_text(int code);
 

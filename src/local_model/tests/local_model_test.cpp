@@ -1,5 +1,6 @@
 // The local model client's pure parts as tables: base-URL checks and request URLs, the format
 // candidates, the refusal test, status texts and the failure sentences.
+#include <curl/curl.h>
 #include <gtest/gtest.h>
 
 #include "local_model/local_model.h"
@@ -119,6 +120,46 @@ TEST(Describe, ConnectTimeOutAndOtherFailures) {
            {http::FailureKind::kDecodingBody, "error decoding response body"},
        }) {
     EXPECT_EQ(describe({c.kind, url}), c.text);
+  }
+}
+
+// The hop outcomes `describe` is given: a time-out before the connection was up is a failure to
+// connect; after it, the model was too slow.
+TEST(FailureKind, FromTheTransportsOutcomes) {
+  using End = http::HopResult::End;
+  using Kind = http::FailureKind;
+  struct Case {
+    End end;
+    int curl_code;
+    bool connection_up;
+    bool head;
+    std::optional<Kind> kind;
+  };
+  for (const Case& c : std::vector<Case>{
+           {End::kDeadline, 0, false, false, Kind::kConnect},
+           {End::kDeadline, 0, true, false, Kind::kTimedOut},
+           {End::kDeadline, 0, true, true, Kind::kTimedOut},
+           {End::kFailed, CURLE_OPERATION_TIMEDOUT, false, false, Kind::kConnect},
+           {End::kFailed, CURLE_OPERATION_TIMEDOUT, true, false, Kind::kTimedOut},
+           {End::kFailed, CURLE_COULDNT_CONNECT, false, false, Kind::kConnect},
+           {End::kFailed, CURLE_COULDNT_RESOLVE_HOST, false, false, Kind::kConnect},
+           {End::kFailed, CURLE_SSL_CONNECT_ERROR, false, false, Kind::kConnect},
+           {End::kFailed, CURLE_GOT_NOTHING, true, false, Kind::kSending},
+           {End::kFailed, CURLE_RECV_ERROR, true, true, Kind::kDecodingBody},
+           {End::kFailed, CURLE_PARTIAL_FILE, true, true, Kind::kDecodingBody},
+           {End::kDone, 0, true, false, Kind::kSending},
+           {End::kDone, 0, true, true, std::nullopt},
+           {End::kCut, 0, true, true, std::nullopt},
+       }) {
+    http::HopResult hop;
+    hop.end = c.end;
+    hop.curl_code = c.curl_code;
+    hop.connection_up = c.connection_up;
+    if (c.head) {
+      hop.head.feed("HTTP/1.1 200 OK\r\n");
+      hop.head.feed("\r\n");
+    }
+    EXPECT_EQ(failure_kind(hop), c.kind) << static_cast<int>(c.end) << " " << c.curl_code << " " << c.connection_up;
   }
 }
 

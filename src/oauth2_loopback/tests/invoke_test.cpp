@@ -118,6 +118,18 @@ TEST(InvokeAuthorize, OtherPathsAndMethodsGet404AndTheWaitGoesOn) {
   for (const char* name : {"a", "b", "c"}) EXPECT_EQ(desktop.after_browser(name), not_found) << name;
 }
 
+// The first 16 KiB are enough: the request line is found, and the page still arrives whole.
+TEST(InvokeAuthorize, RequestHeadersOver16KiB) {
+  const std::uint16_t port = free_port();
+  const std::string callback = "http://127.0.0.1:" + std::to_string(port) + "/callback";
+  ThrowAwayDesktop desktop(kCurl + "-H \"X-Big: $(head -c 20000 /dev/zero | tr '\\0' a)\" -o \"$D/body\" '" +
+                           callback + "?code=big'");
+  const Outcome outcome = desktop.invoke({{"authorizationUrl", "http://idp/a"}, {"callbackUrl", callback}});
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(outcome.last_out_line(), R"({"code":"big"})");
+  EXPECT_EQ(desktop.after_browser("body"), kPage);
+}
+
 TEST(InvokeAuthorize, RefusedUrlsOpenNothing) {
   const std::string port = std::to_string(free_port());
   ThrowAwayDesktop desktop("");
