@@ -1,10 +1,11 @@
-// inspect in this process against the in-process test peer: connections opened and closed,
-// the deadline around connect and listing, and a time-out too large to represent.
+// inspect and reflected calls in this process against the in-process test peer: connections
+// opened and closed, the deadline around connect and listing, a time-out too large to represent.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <limits>
 
+#include "grpc_exec/call.h"
 #include "grpc_exec/inspect.h"
 #include "peer.h"
 
@@ -47,6 +48,23 @@ TEST(Inspect, TheDeadlineCoversTheConnectAndTheOpenStream) {
     ASSERT_TRUE(std::holds_alternative<std::string>(result));
     EXPECT_EQ(std::get<std::string>(result), "gRPC reflection timed out") << timeout_ms;
   }
+  EXPECT_EQ(testing::client_sockets_to(peer.port()), 0);
+}
+
+TEST(Inspect, AReflectedCallHasTheSameDeadlineForItsSchema) {
+  PeerOptions silent;
+  silent.silent = true;
+  TestPeer peer(silent);
+  GrpcRequest request;
+  request.target = "127.0.0.1:" + std::to_string(peer.port());
+  request.plaintext = true;
+  request.use_reflection = true;
+  request.service_name = "demo.Echo";
+  request.method_name = "Unary";
+  request.timeout_ms = 300;
+  auto result = execute(request);
+  ASSERT_TRUE(std::holds_alternative<std::string>(result));
+  EXPECT_EQ(std::get<std::string>(result), "gRPC reflection timed out");
   EXPECT_EQ(testing::client_sockets_to(peer.port()), 0);
 }
 

@@ -163,6 +163,49 @@ TEST(InspectCommand, ScriptedFailures) {
   }
 }
 
+// Questions that bring nothing, the fall-back only on Unimplemented, answers without the asked
+// file and a file served twice.
+TEST(InspectCommand, ScriptedAnswersThatStillList) {
+  struct Case {
+    std::string reflection, files, script;
+    std::vector<std::string> methods;  // of the listing, in order
+    std::string not_in_log;            // a question path that must not be asked
+  };
+  const Case cases[] = {
+      {"v1", "greeter", "error symbol pkg.Greeter\n", {"Unary", "Serve", "Collect", "Chat", "Hang", "Fail", "FailStream"}, ""},
+      {"v1", "greeter", "status symbol pkg.Greeter 5 gone\n", {"Unary", "Serve", "Collect", "Chat", "Hang", "Fail", "FailStream"}, ""},
+      {"v1", "duplicate", "list dup.Dup\n", {"New"}, ""},
+      {"v1", "shop", "list shop.sales.Shop\nomit shop/common.proto\n", {"Get"}, ""},
+      {"v1alpha", "greeter", "list pkg.Greeter\n", {"SayHello", "SayMany"}, ""},
+  };
+  for (const Case& c : cases) {
+    TempFile script(c.script);
+    TempFile log;
+    PeerProcess peer(peer_args({"--reflection", c.reflection, "--files", kFixtures + c.files,
+                                "--script", script.path, "--log", log.path}));
+    Outcome outcome = invoke("inspect_grpc_reflection", listing(peer.target()));
+    ASSERT_EQ(outcome.status, 0) << c.script << outcome.err;
+    auto reply = nlohmann::json::parse(outcome.out);
+    std::vector<std::string> methods;
+    for (const auto& method : reply["methods"]) methods.push_back(method["methodName"]);
+    EXPECT_EQ(methods, c.methods) << c.script;
+    int by_name = 0;
+    for (const auto& line : log_lines(log.path)) by_name += line.value("fileByFilename", "") == "shop/common.proto";
+    EXPECT_LE(by_name, 1) << c.script;  // an import is asked about once
+  }
+}
+
+TEST(InspectCommand, OnlyUnimplementedFallsBackToV1Alpha) {
+  TempFile script("status list * 14 down\n");
+  TempFile log;
+  PeerProcess peer(peer_args({"--reflection", "both", "--script", script.path, "--log", log.path}));
+  Outcome outcome = invoke("inspect_grpc_reflection", listing(peer.target()));
+  EXPECT_EQ(outcome.err, "gRPC reflection failed: down (Unavailable)");
+  auto lines = log_lines(log.path);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0]["path"], kV1Path);
+}
+
 TEST(InspectCommand, SilentListenerTimesOut) {
   PeerProcess silent(peer_args({"--silent"}));
   const auto start = std::chrono::steady_clock::now();

@@ -84,7 +84,11 @@ grpc::Status answer(const ReflectionScript& script, const v1::ServerReflectionRe
       return grpc::Status::OK;
     }
     if (rule->action == "omit") {
-      response.mutable_file_descriptor_response();
+      // Other files, but not the one asked for.
+      auto* files = response.mutable_file_descriptor_response();
+      for (const auto& file : script.files) {
+        if (file.name() != key) files->add_file_descriptor_proto(file.SerializeAsString());
+      }
       return grpc::Status::OK;
     }
   }
