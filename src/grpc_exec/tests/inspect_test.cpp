@@ -8,6 +8,7 @@
 #include "grpc_exec/call.h"
 #include "grpc_exec/inspect.h"
 #include "peer.h"
+#include "tls_material.h"
 
 namespace quelvar::grpc_exec {
 namespace {
@@ -65,6 +66,21 @@ TEST(Inspect, AReflectedCallHasTheSameDeadlineForItsSchema) {
   auto result = execute(request);
   ASSERT_TRUE(std::holds_alternative<std::string>(result));
   EXPECT_EQ(std::get<std::string>(result), "gRPC reflection timed out");
+  EXPECT_EQ(testing::client_sockets_to(peer.port()), 0);
+}
+
+TEST(Inspect, OverTls) {
+  testing::TlsMaterial material;
+  PeerOptions options = scripted_v1();
+  options.tls_cert_file = material.self_signed.cert;
+  options.tls_key_file = material.self_signed.key;
+  TestPeer peer(options);
+  ReflectionRequest request = request_for(peer);
+  request.plaintext = false;
+  request.skip_tls_verification = true;
+  auto result = inspect(request);
+  ASSERT_TRUE(std::holds_alternative<ReflectionResponse>(result)) << std::get<std::string>(result);
+  EXPECT_EQ(std::get<ReflectionResponse>(result).methods.size(), 7u);
   EXPECT_EQ(testing::client_sockets_to(peer.port()), 0);
 }
 

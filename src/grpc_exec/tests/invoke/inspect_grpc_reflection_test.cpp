@@ -206,6 +206,17 @@ TEST(InspectCommand, OnlyUnimplementedFallsBackToV1Alpha) {
   EXPECT_EQ(lines[0]["path"], kV1Path);
 }
 
+TEST(ReflectedCall, AnswersAreHeldToFourMebibytesWhateverTheCallAllows) {
+  TempFile script("big symbol *\n");
+  PeerProcess peer(peer_args({"--reflection", "v1", "--script", script.path}));
+  nlohmann::json call = reflected_call(peer.target(), "demo.Echo", "Unary", "{}");
+  call["request"]["maxResponseMessageMb"] = 16;
+  Outcome outcome = invoke("execute_grpc", call);
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.err.rfind("gRPC reflection failed: Received message larger than max (", 0), 0u) << outcome.err;
+  EXPECT_TRUE(outcome.err.ends_with(" vs. 4194304) (OutOfRange)")) << outcome.err;
+}
+
 TEST(InspectCommand, SilentListenerTimesOut) {
   PeerProcess silent(peer_args({"--silent"}));
   const auto start = std::chrono::steady_clock::now();

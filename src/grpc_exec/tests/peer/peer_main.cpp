@@ -80,6 +80,10 @@ int main(int argc, char** argv) {
         if (read(STDIN_FILENO, buffer, sizeof buffer) <= 0) break;
       }
     }
+    // grpc's server teardown can wait seconds on a stream whose client left in the middle of a
+    // large answer; a test program has nothing left to save, and the log is written per line.
+    std::fflush(stdout);
+    _exit(0);
   } catch (const std::exception& error) {
     std::fprintf(stderr, "grpc-test-peer: %s\n", error.what());
     return 1;

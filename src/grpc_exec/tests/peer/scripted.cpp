@@ -79,6 +79,10 @@ grpc::Status answer(const ReflectionScript& script, const v1::ServerReflectionRe
       response.mutable_error_response()->set_error_message("not found: " + key);
       return grpc::Status::OK;
     }
+    if (rule->action == "big") {  // over 4 MiB
+      response.mutable_file_descriptor_response()->add_file_descriptor_proto(std::string(5 << 20, 'x'));
+      return grpc::Status::OK;
+    }
     if (rule->action == "garbage") {
       response.mutable_file_descriptor_response()->add_file_descriptor_proto(std::string("\xff\xff\xff", 3));
       return grpc::Status::OK;
@@ -266,7 +270,7 @@ ReflectionScript load_script(const std::string& reflection, const std::string& f
       std::string name;
       words >> name;
       withheld.push_back(name);
-    } else if (verb == "status" || verb == "error" || verb == "garbage") {
+    } else if (verb == "status" || verb == "error" || verb == "garbage" || verb == "big") {
       ScriptRule rule;
       rule.action = verb;
       words >> rule.kind >> rule.key;

@@ -32,7 +32,7 @@ class CallLog {
 struct ScriptRule {
   std::string kind;
   std::string key;
-  std::string action;  // "status", "error", "garbage", "omit" (every served file but the asked one)
+  std::string action;  // "status", "error", "garbage", "big", "omit" (every served file but the asked one)
   int code = 0;
   std::string message;
 };
