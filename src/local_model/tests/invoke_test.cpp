@@ -195,6 +195,37 @@ TEST_F(InvokeLocalModel, NothingListeningAndABlankModel) {
   EXPECT_TRUE(peer.connections().empty());
 }
 
+// A reply that never comes is a sending failure: no other format is tried after it.
+TEST_F(InvokeLocalModel, NoReplyEndsAtOnceWithTheClientsOwnText) {
+  HttpPeer peer(Json{{"*", Json::array({{{"close", true}}})}});
+  const std::string url = peer.url("/v1/chat/completions");
+  auto outcome = chat({{"baseUrl", peer.url("/v1")}, {"model", "m"}, {"prompt", "p"}, {"json", true},
+                       {"jsonSchema", "{}"}});
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.err_line(), "error sending request for url (" + url + ")");
+  EXPECT_EQ(peer.connections(1).size(), 1u);
+}
+
+// Certificates are checked against the default trust (here the test CA stands in for it).
+TEST_F(InvokeLocalModel, HttpsChecksTheServersCertificate) {
+  quelvar::testing::TempDir certs;
+  quelvar::testing::make_test_certificates(certs.path());
+  auto tls_peer = [&](const std::string& name) {
+    quelvar::testing::PeerOptions options;
+    options.script = Json{{"/v1/models", reply("200 OK", R"({"data":[{"id":"tls"}]})")}};
+    options.cert_file = (certs.path() / (name + ".pem")).string();
+    options.key_file = (certs.path() / (name + ".key")).string();
+    return std::make_unique<HttpPeer>(options);
+  };
+  env_["QUELVAR_TEST_CA_FILE"] = (certs.path() / "ca.pem").string();
+  auto good = tls_peer("good");
+  auto listed = list("https://127.0.0.1:" + std::to_string(good->port()) + "/v1");
+  EXPECT_EQ(listed.last_out_line(), R"(["tls"])") << listed.err;
+  auto self_signed = tls_peer("selfsigned");
+  auto refused = list("https://127.0.0.1:" + std::to_string(self_signed->port()) + "/v1");
+  EXPECT_EQ(refused.err_line(), kUnreachable);
+}
+
 TEST_F(InvokeLocalModel, AProxyInTheEnvironmentIsNeverUsed) {
   HttpPeer proxy(Json{{"*", reply("200 OK", R"({"data":[{"id":"from-proxy"}]})")}});
   HttpPeer server(Json{{"/v1/models", reply("200 OK", R"({"data":[{"id":"direct"}]})")},
