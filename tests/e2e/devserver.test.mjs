@@ -22,7 +22,7 @@ before(async () => {
   });
   if (busy) return;
   user = freshUser();
-  driver = await Driver.start(user.env);
+  driver = await Driver.start(user.env, { ownBus: true });
 });
 
 after(async () => {

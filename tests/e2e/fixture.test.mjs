@@ -14,7 +14,7 @@ let driver;
 
 before(async () => {
   user = freshUser();
-  driver = await Driver.start(user.env);
+  driver = await Driver.start(user.env, { ownBus: true });
   await driver.open(programs.fixture);
   await driver.setTimeouts();
   await driver.waitFor("return typeof window.probes === 'object';");
