@@ -142,8 +142,7 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
   Invocation invocation{name, std::move(args), std::move(resolver), app.shared_from_this()};
   if (builtin) {
     // 3a. Allowed but not carried out by this program.
-    const CommandHandler operations = [&app](Invocation& inv) { return dispatch(app.operations, inv); };
-    if (!operations(invocation)) {
+    if (!dispatch(app.operations, invocation)) {
       invocation.resolver.reject("Operation " + name + " is not supported by Quelvar Desktop");
     }
   } else if (app.builder.commands) {
@@ -176,6 +175,21 @@ WebKitUserContentManager* bridge_content_manager(Application& app, Window& windo
   webkit_user_content_manager_add_script(manager, user_script);
   webkit_user_script_unref(user_script);
   webkit_user_content_manager_register_script_message_handler_with_reply(manager, kHandlerName, nullptr);
+#ifndef QUELVAR_RELEASE
+  // Test mode only: a bare handler that answers at once, the baseline of the bridge's benchmark.
+  if (app.options.test_mode) {
+    webkit_user_content_manager_register_script_message_handler_with_reply(manager, "quelvar_bare", nullptr);
+    g_signal_connect(manager, "script-message-with-reply-received::quelvar_bare",
+                     G_CALLBACK(+[](WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                                    gpointer) -> gboolean {
+                       JSCValue* answer = jsc_value_new_string(jsc_value_get_context(value), "null");
+                       webkit_script_message_reply_return_value(reply, answer);
+                       g_object_unref(answer);
+                       return TRUE;
+                     }),
+                     nullptr);
+  }
+#endif
   auto* caller = new Caller{&app, &window};  // lives as long as the manager
   g_signal_connect_data(manager, "script-message-with-reply-received::quelvar", G_CALLBACK(on_message), caller,
                         [](gpointer p, GClosure*) { delete static_cast<Caller*>(p); }, GConnectFlags{});
