@@ -163,7 +163,8 @@ WebKitUserContentManager* bridge_content_manager(Application& app, Window& windo
 #ifndef QUELVAR_RELEASE
   if (app.options.dev_server) {
     const support::UrlParse dev = support::parse_url(app.context.config->dev_url);
-    if (dev.url) patterns.push_back(support::serialize_origin(*dev.url) + "/*");
+    // WebKit's patterns hold no port; the call check compares the whole origin.
+    if (dev.url) patterns.push_back(dev.url->scheme + "://" + support::serialize_host(dev.url->host) + "/*");
   }
 #endif
   std::vector<const char*> allow;
