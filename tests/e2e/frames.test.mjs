@@ -42,14 +42,14 @@ async function frameReport(setup) {
 
 test("an iframe from another origin has no host object and its calls are refused", async () => {
   const report = await frameReport(`frame.src = args[0] + "/frame.html";`);
-  assert.equal(report.hostType, "undefined");
-  if (report.handler) assert.equal(report.error, "Command install_source not allowed by ACL");
+  // WebKit shows the message handler to every frame: the host's checks are what refuse.
+  assert.deepEqual(report, { hostType: "undefined", handler: true, error: "Command install_source not allowed by ACL" });
 });
 
 test("a sandboxed srcdoc iframe has no host object and its calls are refused", async () => {
   const report = await frameReport(`frame.sandbox = "allow-scripts"; frame.srcdoc = ${JSON.stringify(probe)};`);
-  assert.equal(report.hostType, "undefined");
-  if (report.handler) assert.equal(report.error, "Command install_source not allowed by ACL");
+  // WebKit shows the message handler to every frame: the host's checks are what refuse.
+  assert.deepEqual(report, { hostType: "undefined", handler: true, error: "Command install_source not allowed by ACL" });
 });
 
 test("the page itself still has its bridge", async () => {
