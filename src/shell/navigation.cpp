@@ -80,12 +80,18 @@ gboolean load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError*, gpoin
   return uri && !is_local_page(*static_cast<Application*>(data), uri) ? TRUE : FALSE;
 }
 
+// A new document in the main frame: the old page's listeners went with it.
+void load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+  if (event == WEBKIT_LOAD_COMMITTED) static_cast<Application*>(data)->listeners.clear();
+}
+
 }  // namespace
 
 void connect_navigation_policy(Application& app, WebKitWebView* view) {
   g_signal_connect(view, "decide-policy", G_CALLBACK(decide_policy), &app);
   g_signal_connect(view, "create", G_CALLBACK(refuse_new_view), &app);
   g_signal_connect(view, "load-failed", G_CALLBACK(load_failed), &app);
+  g_signal_connect(view, "load-changed", G_CALLBACK(load_changed), &app);
 }
 
 std::optional<std::string> open_with_system(Application& app, std::string_view url) {

@@ -151,3 +151,16 @@ test("window.open makes no window; a click on a target _blank link goes to the s
   assert.equal(quelvarWindows().length, 1);
   assert.equal(await H.run("return location.href;"), "quelvar-app://localhost/index.html");
 });
+
+test("after a reload the page has its bridge again and its listeners start afresh", async () => {
+  await H.run(`location.reload(); return true;`);
+  await H.driver.waitFor("return document.readyState === 'complete' && typeof window.__QUELVAR_HOST__ === 'object';");
+  const result = await H.run(`
+    const host = window.__QUELVAR_HOST__;
+    const got = [];
+    await host.listen("after-reload", (m) => got.push(m.payload));
+    await host.invoke("plugin:event|emit", { event: "after-reload", payload: "one" });
+    for (let i = 0; i < 100 && got.length < 1; i++) await new Promise((r) => setTimeout(r, 20));
+    return got;`);
+  assert.deepEqual(result, ["one"]);
+});

@@ -27,6 +27,14 @@ void EventListeners::remove(std::string_view event, std::uint64_t id) {
   }
 }
 
+void EventListeners::clear() {
+  std::vector<Listener> gone;
+  {
+    std::lock_guard lock(mutex_);
+    gone.swap(listeners_);
+  }
+}
+
 void EventListeners::emit(std::string_view event, std::string_view payload_json) {
   std::lock_guard lock(mutex_);
   for (const Listener& listener : listeners_) {

@@ -18,6 +18,8 @@ class EventListeners {
   std::uint64_t add(std::string event, Channel handler);
   // Drops the listener; its channel's end mark follows. Unknown ids are ignored.
   void remove(std::string_view event, std::uint64_t id);
+  // Drops every listener (the page that made them is gone); their end marks follow.
+  void clear();
   // Sends {"event": event, "id": id, "payload": payload} to each listener of `event`. Any thread.
   void emit(std::string_view event, std::string_view payload_json);
 

@@ -139,3 +139,17 @@ TEST(EventListeners, ListenersOfTheEventGetEachPayloadUntilRemoved) {
   EXPECT_EQ(seen[2].channel, "a");
   EXPECT_EQ(seen[2].number, 1u);
 }
+
+TEST(EventListeners, ClearEndsEveryListenerAndLaterEventsReachNobody) {
+  auto app = std::make_shared<QueueApp>();
+  app->listeners.add("x", Channel(app, "a"));
+  app->listeners.add("x", Channel(app, "b"));
+  app->listeners.clear();
+  app->emit("x", "1");
+  const auto seen = app->queue.take();
+  ASSERT_EQ(seen.size(), 2u);
+  for (const Delivery& d : seen) {
+    EXPECT_EQ(d.kind, Delivery::Kind::end);
+    EXPECT_EQ(d.number, 0u);
+  }
+}

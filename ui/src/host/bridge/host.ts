@@ -40,7 +40,9 @@ function plainText(error: unknown): string {
 export function createHost(handler: MessagePoster, token: string): QuelvarHost {
   const channels = new Map<string, OrderedDelivery<unknown>>();
   const activeListeners = new Map<number, { active: boolean }>();
-  let nextChannel = 1;
+  // Ids start at a random point per page, so traffic still on its way to a page that was
+  // reloaded cannot reach the new page's channels.
+  let nextChannel = 1 + Math.floor(Math.random() * 2 ** 40);
 
   class Channel<T = unknown> implements HostChannel<T> {
     onmessage: (message: T) => void = () => {};
