@@ -91,3 +91,13 @@ test("a file input takes a chosen file", async () => {
   await driver.sendFile("#file", path);
   assert.deepEqual(await driver.run("return probes.chosenFile();"), { name: "chosen.txt", text: "picked" });
 });
+
+test("a blob download gives the page the event download://finished with its file name", async () => {
+  const payload = await driver.run(`
+    const host = window.__QUELVAR_HOST__;
+    const event = new Promise((resolve) => host.listen("download://finished", (m) => resolve(m.payload)));
+    await new Promise((r) => setTimeout(r, 100));
+    probes.download("event.txt", "x");
+    return await event;`);
+  assert.deepEqual(payload, { fileName: "event.txt", path: join(user.dirs.downloads, "event.txt") });
+});
