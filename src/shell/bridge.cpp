@@ -6,6 +6,7 @@
 
 #include "shell/application.h"
 #include "support/url.h"
+#include "support/utf8.h"
 
 namespace quelvar::shell {
 
@@ -57,13 +58,21 @@ std::string bridge_script(std::string_view token) {
 
 namespace {
 
-void send_reply(PendingReply pending, const Delivery& delivery) {
+// WebKit reads both texts as UTF-8; an error naming a path of other bytes would otherwise lose
+// its message, and a rejection without a message would look like success to the page.
+std::string utf8_text(std::string text) {
+  if (support::is_valid_utf8(text)) return text;
+  return support::to_valid_utf8(text);
+}
+
+void send_reply(PendingReply pending, Delivery& delivery) {
+  const std::string text = utf8_text(std::move(delivery.text));
   if (delivery.ok) {
-    JSCValue* value = jsc_value_new_string(pending.context, delivery.text.c_str());
+    JSCValue* value = jsc_value_new_string(pending.context, text.c_str());
     webkit_script_message_reply_return_value(pending.reply, value);
     g_object_unref(value);
   } else {
-    webkit_script_message_reply_return_error_message(pending.reply, delivery.text.c_str());
+    webkit_script_message_reply_return_error_message(pending.reply, text.c_str());
   }
   webkit_script_message_reply_unref(pending.reply);
   g_object_unref(pending.context);
@@ -228,7 +237,8 @@ void pump(Application& app, Window& window) {
     GVariantBuilder builder;
     g_variant_builder_init(&builder, G_VARIANT_TYPE("a{sv}"));
     g_variant_builder_add(&builder, "{sv}", "t", g_variant_new_string(app.token.c_str()));
-    const std::string text = batch_text(batch);
+    // GVariant takes only UTF-8; a command that sent broken text must not take the page down.
+    const std::string text = utf8_text(batch_text(batch));
     g_variant_builder_add(&builder, "{sv}", "b", g_variant_new_string(text.c_str()));
     window.in_flight = true;
     // The delivery function's arguments are values; no script text is built from a payload.
