@@ -241,7 +241,6 @@ void activate(GApplication*, gpointer data) {
   if (app->builder.setup) app->builder.setup(*app);
 }
 
-
 std::string new_token() {
   unsigned char bytes[32];
   std::size_t got = 0;
