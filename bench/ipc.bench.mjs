@@ -41,14 +41,14 @@ test("bridge round trips and a large channel message", async () => {
     await host.invoke("plugin:event|emit", { event: "bench", payload });
     const channelMs = (await got) - t;
     await host.unlisten("bench", id);
-    // The way up alone: the same arguments to a name nobody knows, refused after they were read.
+    // Everything but the way down: the same emit to an event nobody listens to.
     t = performance.now();
-    await host.invoke("nope", { event: "bench", payload }).catch(() => {});
+    await host.invoke("plugin:event|emit", { event: "nobody", payload });
     const upMs = performance.now() - t;
     return { invokeMs, bareMs, parseMs, channelMs, upMs };`);
   const line = (name, ours, baseline) =>
     console.log(`${name}: ours ${ours.toFixed(1)} ms, baseline ${baseline.toFixed(1)} ms, ratio ${(ours / baseline).toFixed(2)}`);
   line("1,000 invoke(plugin:app|version) / 1,000 bare handler replies", result.invokeMs, result.bareMs);
   line("28 MB emit through a channel / JSON.parse of the same text", result.channelMs, result.parseMs);
-  line("  of which the way down (emit less the way up) / JSON.parse", result.channelMs - result.upMs, result.parseMs);
+  line("  of which the way down (emit less an emit nobody hears) / JSON.parse", result.channelMs - result.upMs, result.parseMs);
 });
