@@ -102,6 +102,20 @@ TEST(InvokeAuthorize, FullSignInThroughTheSystemBrowser) {
   EXPECT_EQ(try_connect(loopback_v4(port)), boost::asio::error::connection_refused);
 }
 
+// The URL reaches the handler as one argument, never through a shell command line.
+TEST(InvokeAuthorize, TheAuthUrlIsOneArgumentToTheHandler) {
+  const std::uint16_t port = free_port();
+  const std::string callback = "http://127.0.0.1:" + std::to_string(port) + "/cb";
+  ThrowAwayDesktop desktop(kCurl + "-o /dev/null '" + callback + "?ok=1'");
+  const std::string marker = desktop.path() + "/pwned";
+  const std::string auth_url = "https://idp.test/authorize?a=1&b=$(touch " + marker + ");touch%20x`id`'\"";
+  const Outcome outcome = desktop.invoke({{"authorizationUrl", auth_url}, {"callbackUrl", callback}});
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(outcome.last_out_line(), R"({"ok":"1"})");
+  EXPECT_EQ(desktop.after_browser("opened"), auth_url + "\n");
+  EXPECT_FALSE(std::filesystem::exists(marker));
+}
+
 TEST(InvokeAuthorize, OtherPathsAndMethodsGet404AndTheWaitGoesOn) {
   const std::uint16_t port = free_port();
   const std::string base = "http://localhost:" + std::to_string(port);
