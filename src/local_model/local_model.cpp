@@ -3,6 +3,8 @@
 #include "local_model/local_model.h"
 
 #include <algorithm>
+#include <array>
+#include <cctype>
 #include <chrono>
 #include <optional>
 
