@@ -1,0 +1,106 @@
+// A fake host bridge of the real bridge's shape for unit tests: it records calls, answers per
+// command as a test says, delivers channel messages by index (out of order when asked) and makes
+// the host test true while installed.
+import { channelMarkerPrefix, type HostBridge, type HostChannel } from "./bridge";
+
+type Answer = (args: Record<string, unknown>) => unknown;
+
+export interface FakeBridge {
+  calls: Array<{ cmd: string; args: Record<string, unknown> }>;
+  /** How a command answers: a function's return value resolves, a thrown value rejects. */
+  answer(cmd: string, answer: Answer): void;
+  /** The channel passed under an argument key of a recorded call. */
+  channelOf(callIndex: number, key: string): FakeChannel;
+  emit(event: string, payload: unknown): void;
+  listenerCount(event: string): number;
+  uninstall(): void;
+}
+
+export interface FakeChannel {
+  id: number;
+  /** Delivers the message with the given index; early ones are held back until their turn. */
+  deliver(index: number, message: unknown): void;
+  end(index: number): void;
+  ended: boolean;
+}
+
+export function installFakeBridge(): FakeBridge {
+  const answers = new Map<string, Answer>();
+  const calls: FakeBridge["calls"] = [];
+  const channels = new Map<number, FakeChannel>();
+  const listeners = new Map<string, Map<number, (payload: unknown) => void>>();
+  let nextId = 1;
+
+  class Channel implements HostChannel {
+    readonly id = nextId++;
+    onmessage: (message: unknown) => void = () => {};
+    private next = 0;
+    private held = new Map<number, { end: boolean; message?: unknown }>();
+    private done = false;
+    constructor() {
+      const isDone = () => this.done;
+      channels.set(this.id, {
+        id: this.id,
+        deliver: (index, message) => this.take(index, { end: false, message }),
+        end: (index) => this.take(index, { end: true }),
+        get ended() {
+          return isDone();
+        },
+      });
+    }
+    private take(index: number, item: { end: boolean; message?: unknown }) {
+      if (this.done) return;
+      this.held.set(index, item);
+      for (let ready = this.held.get(this.next); ready; ready = this.held.get(this.next)) {
+        this.held.delete(this.next);
+        this.next += 1;
+        if (ready.end) {
+          this.done = true;
+          return;
+        }
+        this.onmessage(ready.message);
+      }
+    }
+    toJSON() {
+      return `${channelMarkerPrefix}${this.id}`;
+    }
+  }
+
+  const bridge: HostBridge = {
+    async invoke(cmd, args = {}) {
+      calls.push({ cmd, args });
+      const answer = answers.get(cmd);
+      if (!answer) throw `Command ${cmd} not allowed by ACL`;
+      return answer(args);
+    },
+    Channel,
+    async listen(event, handler) {
+      const id = nextId++;
+      if (!listeners.has(event)) listeners.set(event, new Map());
+      listeners.get(event)!.set(id, handler);
+      return id;
+    },
+    unlisten(event, id) {
+      listeners.get(event)?.delete(id);
+    },
+  };
+  window.__QUELVAR_HOST__ = bridge;
+
+  return {
+    calls,
+    answer: (cmd, answer) => void answers.set(cmd, answer),
+    channelOf(callIndex, key) {
+      const marker = JSON.parse(JSON.stringify(calls[callIndex].args[key])) as string;
+      const channel = channels.get(Number(marker.slice(channelMarkerPrefix.length)));
+      if (!channel) throw new Error(`no channel under ${key} in call ${callIndex}`);
+      return channel;
+    },
+    emit(event, payload) {
+      for (const handler of listeners.get(event)?.values() ?? []) handler(payload);
+    },
+    listenerCount: (event) => listeners.get(event)?.size ?? 0,
+    uninstall() {
+      delete window.__QUELVAR_HOST__;
+    },
+  };
+}
