@@ -2,7 +2,7 @@
 // desktop build embeds; the compile-time inputs come from the files the CMake build reads.
 import react from "@vitejs/plugin-react";
 import { defineConfig } from "vitest/config";
-import { readBuildInputs } from "./build-inputs";
+import { readBuildInputs } from "./build-inputs.ts";
 
 const inputs = readBuildInputs();
 

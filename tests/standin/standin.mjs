@@ -110,6 +110,10 @@ export async function startStandin({ port = 0, seed = true, origins = [], host =
     };
     if (path === "/__standin/calls" && req.method === "GET") return json(200, calls);
     if (path === "/__standin/reset" && req.method === "POST") return json(200, (handle.reset(), {}));
+    if (path === "/__standin/token" && req.method === "POST") {
+      state.tokens.add(JSON.parse(body || "{}").token);
+      return json(200, {});
+    }
     if (path === "/__standin/fault" && req.method === "POST") {
       const { method, ...fault } = JSON.parse(body || "{}");
       handle.fault(method, fault);
