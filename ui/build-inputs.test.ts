@@ -1,4 +1,5 @@
 // The compile-time inputs come from the files the host build reads, and the environment overrides them.
+// @vitest-environment node
 import { afterEach, describe, expect, it } from "vitest";
 import { readFileSync } from "node:fs";
 import { cmakeCacheDefault, readBuildInputs } from "./build-inputs";
