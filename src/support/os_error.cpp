@@ -28,15 +28,19 @@ std::string os_error_text(int errno_value) {
   return description + " (os error " + std::to_string(errno_value) + ")";
 }
 
+std::string os_error_text(std::error_code code) {
+  if (code.category() == std::system_category() || code.category() == std::generic_category()) {
+    return os_error_text(code.value());
+  }
+  return code.message();
+}
+
 std::string os_error(std::string_view path_or_address, int errno_value) {
   return to_valid_utf8(path_or_address) + ": " + os_error_text(errno_value);
 }
 
 std::string os_error(std::string_view path_or_address, std::error_code code) {
-  if (code.category() == std::system_category() || code.category() == std::generic_category()) {
-    return os_error(path_or_address, code.value());
-  }
-  return to_valid_utf8(path_or_address) + ": " + code.message();
+  return to_valid_utf8(path_or_address) + ": " + os_error_text(code);
 }
 
 }  // namespace quelvar::support

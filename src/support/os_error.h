@@ -12,6 +12,9 @@ namespace quelvar::support {
 // the C locale's, so a user's translated locale never changes the text.
 std::string os_error_text(int errno_value);
 
+// As above for a system or generic error code; another category gives its own message text.
+std::string os_error_text(std::error_code code);
+
 // "{path_or_address}: {description} (os error {N})". Invalid UTF-8 in the path is shown as U+FFFD.
 std::string os_error(std::string_view path_or_address, int errno_value);
 

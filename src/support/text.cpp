@@ -39,4 +39,20 @@ std::string_view trim_white_space(std::string_view text) {
   return text.substr(begin, end - begin);
 }
 
+std::vector<std::string_view> split_white_space(std::string_view text) {
+  std::vector<std::string_view> words;
+  std::size_t word_begin = 0;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const std::size_t at = pos;
+    const auto cp = decode_utf8(text, pos);
+    if (cp && is_white_space(*cp)) {
+      if (at > word_begin) words.push_back(text.substr(word_begin, at - word_begin));
+      word_begin = pos;
+    }
+  }
+  if (text.size() > word_begin) words.push_back(text.substr(word_begin));
+  return words;
+}
+
 }  // namespace quelvar::support

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string_view>
+#include <vector>
 
 namespace quelvar::support {
 
@@ -12,5 +13,8 @@ bool is_white_space(char32_t code_point);
 // `text` without White_Space characters at either end. Bytes that are not valid UTF-8 are not
 // white space, so trimming stops at them.
 std::string_view trim_white_space(std::string_view text);
+
+// The words of `text` between runs of White_Space characters; no empty words.
+std::vector<std::string_view> split_white_space(std::string_view text);
 
 }  // namespace quelvar::support

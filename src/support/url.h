@@ -71,4 +71,8 @@ std::string serialize_origin(const Url& url);
 bool is_special_scheme(std::string_view scheme);                   // ftp file http https ws wss
 std::optional<std::uint16_t> default_port(std::string_view scheme);  // 80 for "http", ...
 
+// Every "%" with two hex digits after it becomes that byte; any other "%" stays as it is. The
+// result is bytes: repairing UTF-8 is the caller's choice.
+std::string percent_decode(std::string_view bytes);
+
 }  // namespace quelvar::support

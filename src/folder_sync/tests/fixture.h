@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "folder_sync/folder_sync.h"
+#include "test_support/child_process.h"
 
 namespace quelvar::folder_sync::testing {
 
@@ -66,13 +67,9 @@ std::string read_outcome(std::string_view root, std::string_view path);
 // The listed paths in order, or the one element "failure: {message}".
 std::vector<std::string> listed_paths(const Result<std::vector<FolderFile>>& result);
 
-// Runs `body` in a child process as user and group 65534 with no supplementary groups when
-// this process is root (where permission checks never fail), else directly in a child. A child
-// that cannot drop its privileges fails the test. Returns what `body` returned.
-std::string as_unprivileged(const std::function<std::string()>& body);
-
-// Runs `body` in a child process and returns what it returned (for process-wide limits).
-std::string in_child(const std::function<std::string()>& body);
+// Children, also as an unprivileged user, for permission failures and process-wide limits.
+using test_support::as_unprivileged;
+using test_support::in_child;
 
 // Sets the file-creation mask for the life of the object.
 class Umask {

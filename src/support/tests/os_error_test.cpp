@@ -38,6 +38,8 @@ TEST(OsError, NamesThePathTheDescriptionAndTheNumber) {
               c.expected);
   }
   EXPECT_EQ(os_error_text(EACCES), "Permission denied (os error 13)");
+  EXPECT_EQ(os_error_text(std::error_code(EMFILE, std::system_category())),
+            "Too many open files (os error 24)");
 }
 
 // A German locale compiled for this test into a folder of its own (LOCPATH), so the check
@@ -68,6 +70,7 @@ TEST(OsError, StaysEnglishUnderATranslatedLocale) {
 TEST(OsError, OtherCategoriesGiveTheirOwnMessage) {
   const auto code = std::make_error_code(std::future_errc::no_state);
   EXPECT_EQ(os_error("/r", code), "/r: " + code.message());
+  EXPECT_EQ(os_error_text(code), code.message());
 }
 
 }  // namespace

@@ -1,9 +1,10 @@
-// Unicode trimming: every White_Space character goes, and nothing else does.
+// Unicode trimming and splitting: every White_Space character counts, and nothing else does.
 #include "support/text.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "support/utf8.h"
 
@@ -50,6 +51,27 @@ TEST(TrimWhiteSpace, ExactlyTheWhiteSpaceCodePoints) {
     count += trimmed;
   }
   EXPECT_EQ(count, 25);
+}
+
+TEST(SplitWhiteSpace, Table) {
+  const struct {
+    std::string input;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {"", {}},
+      {" \t ", {}},
+      {"GET", {"GET"}},
+      {"GET /cb HTTP/1.1", {"GET", "/cb", "HTTP/1.1"}},
+      {"  GET \t\t/cb  ", {"GET", "/cb"}},                        // runs and both ends
+      {"GET\xC2\xA0/cb\xE3\x80\x80x", {"GET", "/cb", "x"}},       // U+00A0, U+3000
+      {"a\xEF\xBB\xBF" "b", {"a\xEF\xBB\xBF" "b"}},                  // U+FEFF does not split
+      {"a\xFF b", {"a\xFF", "b"}},                                // invalid bytes stay in words
+  };
+  for (const auto& c : cases) {
+    const auto words = split_white_space(c.input);
+    EXPECT_EQ(std::vector<std::string>(words.begin(), words.end()), c.expected)
+        << to_valid_utf8(c.input);
+  }
 }
 
 }  // namespace

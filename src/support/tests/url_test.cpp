@@ -723,5 +723,19 @@ TEST(UrlParse, SpecialSchemesAndDefaultPorts) {
   }
 }
 
+TEST(PercentDecode, BytesOfTwoHexDigitsOnly) {
+  const struct {
+    std::string_view input;
+    std::string_view expected;
+  } rows[] = {
+      {"", ""},       {"a+b", "a+b"},         {"%41%62", "Ab"},     {"%c3%B6", "\xC3\xB6"},
+      {"%E9", "\xE9"}, {"%", "%"},             {"%4", "%4"},         {"%4G", "%4G"},
+      {"%%41", "%A"}, {"%00", "\0"sv},        {"100%", "100%"},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(percent_decode(row.input), row.expected) << row.input;
+  }
+}
+
 }  // namespace
 }  // namespace quelvar::support
