@@ -17,7 +17,7 @@ export default tseslint.config(
     },
   },
   {
-    files: ["scripts/**/*.mjs", "../tests/**/*.mjs"],
+    files: ["scripts/**/*.mjs"],
     languageOptions: { globals: globals.node },
   },
 );
