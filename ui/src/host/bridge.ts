@@ -4,15 +4,23 @@
 /** A channel the host writes to: messages arrive in order, then the end mark releases it. */
 export interface HostChannel<T = unknown> {
   onmessage: (message: T) => void;
+  readonly id: number;
   /** The marker the host reads from the serialised arguments: "__QUELVAR_CHANNEL__:" + id. */
   toJSON(): string;
 }
 
+/** What a listener gets for each event. */
+export interface EventMessage<T = unknown> {
+  event: string;
+  id: number;
+  payload: T;
+}
+
 export interface HostBridge {
-  invoke(cmd: string, args?: Record<string, unknown>): Promise<unknown>;
-  Channel: new () => HostChannel;
-  listen(event: string, handler: (payload: unknown) => void): Promise<number>;
-  unlisten(event: string, id: number): void;
+  invoke<T = unknown>(cmd: string, args?: Record<string, unknown>): Promise<T>;
+  Channel: new <T = unknown>() => HostChannel<T>;
+  listen<T = unknown>(event: string, handler: (message: EventMessage<T>) => void): Promise<number>;
+  unlisten(event: string, eventId: number): Promise<void>;
 }
 
 export const channelMarkerPrefix = "__QUELVAR_CHANNEL__:";

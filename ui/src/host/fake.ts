@@ -1,7 +1,7 @@
 // A fake host bridge of the real bridge's shape for unit tests: it records calls, answers per
 // command as a test says, delivers channel messages by index (out of order when asked) and makes
 // the host test true while installed.
-import { channelMarkerPrefix, type HostBridge, type HostChannel } from "./bridge";
+import { channelMarkerPrefix, type EventMessage, type HostBridge, type HostChannel } from "./bridge";
 
 type Answer = (args: Record<string, unknown>) => unknown;
 
@@ -28,12 +28,12 @@ export function installFakeBridge(): FakeBridge {
   const answers = new Map<string, Answer>();
   const calls: FakeBridge["calls"] = [];
   const channels = new Map<number, FakeChannel>();
-  const listeners = new Map<string, Map<number, (payload: unknown) => void>>();
+  const listeners = new Map<string, Map<number, (message: EventMessage) => void>>();
   let nextId = 1;
 
-  class Channel implements HostChannel {
+  class Channel<T = unknown> implements HostChannel<T> {
     readonly id = nextId++;
-    onmessage: (message: unknown) => void = () => {};
+    onmessage: (message: T) => void = () => {};
     private next = 0;
     private held = new Map<number, { end: boolean; message?: unknown }>();
     private done = false;
@@ -58,7 +58,7 @@ export function installFakeBridge(): FakeBridge {
           this.done = true;
           return;
         }
-        this.onmessage(ready.message);
+        this.onmessage(ready.message as T);
       }
     }
     toJSON() {
@@ -67,20 +67,20 @@ export function installFakeBridge(): FakeBridge {
   }
 
   const bridge: HostBridge = {
-    async invoke(cmd, args = {}) {
+    async invoke<T>(cmd: string, args: Record<string, unknown> = {}) {
       calls.push({ cmd, args });
       const answer = answers.get(cmd);
       if (!answer) throw `Command ${cmd} not allowed by ACL`;
-      return answer(args);
+      return answer(args) as T;
     },
     Channel,
-    async listen(event, handler) {
+    async listen<T>(event: string, handler: (message: EventMessage<T>) => void) {
       const id = nextId++;
       if (!listeners.has(event)) listeners.set(event, new Map());
-      listeners.get(event)!.set(id, handler);
+      listeners.get(event)!.set(id, handler as (message: EventMessage) => void);
       return id;
     },
-    unlisten(event, id) {
+    async unlisten(event, id) {
       listeners.get(event)?.delete(id);
     },
   };
@@ -96,7 +96,7 @@ export function installFakeBridge(): FakeBridge {
       return channel;
     },
     emit(event, payload) {
-      for (const handler of listeners.get(event)?.values() ?? []) handler(payload);
+      for (const [id, handler] of listeners.get(event) ?? []) handler({ event, id, payload });
     },
     listenerCount: (event) => listeners.get(event)?.size ?? 0,
     uninstall() {

@@ -70,12 +70,12 @@ describe("inside the host", () => {
   it("listen resolves to an unlisten function that works once", async () => {
     bridge = installFakeBridge();
     const got: unknown[] = [];
-    const stop = await listen<{ id: string }>("web-agent:pairing-request", (payload) => got.push(payload));
+    const stop = await listen<{ id: string }>("web-agent:pairing-request", (payload, message) => got.push([payload, message.event]));
     bridge.emit("web-agent:pairing-request", { id: "p1" });
-    stop();
-    stop();
+    await stop();
+    await stop();
     bridge.emit("web-agent:pairing-request", { id: "p2" });
-    expect(got).toEqual([{ id: "p1" }]);
+    expect(got).toEqual([[{ id: "p1" }, "web-agent:pairing-request"]]);
     expect(bridge.listenerCount("web-agent:pairing-request")).toBe(0);
   });
 });

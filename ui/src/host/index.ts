@@ -1,8 +1,8 @@
 // The interface's one road to the desktop host: the host test, command calls, channels and
 // events over window.__QUELVAR_HOST__, with rejections always as plain text.
-import { hostBridge, type HostChannel } from "./bridge";
+import { hostBridge, type EventMessage, type HostChannel } from "./bridge";
 
-export type { HostChannel } from "./bridge";
+export type { EventMessage, HostChannel } from "./bridge";
 
 export const notInDesktopText = "This works only in Quelvar Desktop.";
 
@@ -37,20 +37,23 @@ export async function invoke<T = unknown>(cmd: string, args: Record<string, unkn
 export function createChannel<T>(onMessage: (message: T) => void): HostChannel<T> {
   const bridge = hostBridge();
   if (!bridge) throw notInDesktopText;
-  const channel = new bridge.Channel() as HostChannel<T>;
+  const channel = new bridge.Channel<T>();
   channel.onmessage = onMessage;
   return channel;
 }
 
-/** Listens to a host event; resolves to the function that stops listening. */
-export async function listen<T>(event: string, handler: (payload: T) => void): Promise<() => void> {
+/** Listens to a host event; resolves to the function that stops listening (once). */
+export async function listen<T>(
+  event: string,
+  handler: (payload: T, message: EventMessage<T>) => void,
+): Promise<() => Promise<void>> {
   const bridge = hostBridge();
   if (!bridge) throw notInDesktopText;
-  const id = await bridge.listen(event, handler as (payload: unknown) => void);
+  const id = await bridge.listen<T>(event, (message) => handler(message.payload, message));
   let listening = true;
-  return () => {
+  return async () => {
     if (!listening) return;
     listening = false;
-    bridge.unlisten(event, id);
+    await bridge.unlisten(event, id);
   };
 }
