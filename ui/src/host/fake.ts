@@ -1,7 +1,7 @@
 // A fake host bridge of the real bridge's shape for unit tests: it records calls, answers per
 // command as a test says, delivers channel messages by index (out of order when asked) and makes
 // the host test true while installed.
-import { channelMarkerPrefix, type EventMessage, type HostBridge, type HostChannel } from "./bridge";
+import { CHANNEL_MARKER, type EventMessage, type HostChannel, type QuelvarHost } from "./bridge/host";
 
 type Answer = (args: Record<string, unknown>) => unknown;
 
@@ -62,11 +62,11 @@ export function installFakeBridge(): FakeBridge {
       }
     }
     toJSON() {
-      return `${channelMarkerPrefix}${this.id}`;
+      return `${CHANNEL_MARKER}${this.id}`;
     }
   }
 
-  const bridge: HostBridge = {
+  const bridge: QuelvarHost = {
     async invoke<T>(cmd: string, args: Record<string, unknown> = {}) {
       calls.push({ cmd, args });
       const answer = answers.get(cmd);
@@ -83,6 +83,8 @@ export function installFakeBridge(): FakeBridge {
     async unlisten(event, id) {
       listeners.get(event)?.delete(id);
     },
+    // Channel traffic comes through deliver() of the fake's channels instead.
+    __deliver: () => false,
   };
   window.__QUELVAR_HOST__ = bridge;
 
@@ -91,7 +93,7 @@ export function installFakeBridge(): FakeBridge {
     answer: (cmd, answer) => void answers.set(cmd, answer),
     channelOf(callIndex, key) {
       const marker = JSON.parse(JSON.stringify(calls[callIndex].args[key])) as string;
-      const channel = channels.get(Number(marker.slice(channelMarkerPrefix.length)));
+      const channel = channels.get(Number(marker.slice(CHANNEL_MARKER.length)));
       if (!channel) throw new Error(`no channel under ${key} in call ${callIndex}`);
       return channel;
     },

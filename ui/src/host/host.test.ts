@@ -2,7 +2,7 @@
 // order even when delivered out of order, and listen with its unlisten function.
 import { afterEach, describe, expect, it } from "vitest";
 import { installFakeBridge, type FakeBridge } from "./fake";
-import { createChannel, invoke, isDesktopHost, listen, notInDesktopText } from "./index";
+import { createChannel, invoke, isDesktopHost, listen, notInDesktopText } from "./host";
 
 let bridge: FakeBridge | undefined;
 afterEach(() => {

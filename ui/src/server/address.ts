@@ -1,6 +1,6 @@
 // The server address: the check of a self-hosted address with its messages, and the base address
 // of every server call (the stored self-hosted address in the desktop, else the cloud server).
-import { isDesktopHost } from "../host";
+import { isDesktopHost } from "../host/host";
 import { readStored } from "./storage";
 import { buildInputs } from "./build";
 

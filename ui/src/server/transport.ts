@@ -10,7 +10,7 @@ import {
 } from "@connectrpc/connect";
 import { createConnectTransport } from "@connectrpc/connect-web";
 import type { DescService } from "@bufbuild/protobuf";
-import { isDesktopHost } from "../host";
+import { isDesktopHost } from "../host/host";
 import { serverBaseUrl } from "./address";
 import { buildInputs } from "./build";
 import { accessToken, clearStoredSession } from "./session";

@@ -2,7 +2,7 @@
 // cache defaults) to the test, which calls it through page.evaluate.
 import { createClient, createQueryClient, conflictDetailOf, productCodeOf, statusNameOf, userTextOf } from "../../server";
 import { mfaRequiredEvent, sessionExpiredEvent } from "../../server/transport";
-import { isDesktopHost } from "../../host";
+import { isDesktopHost } from "../../host/host";
 import { WorkspaceService } from "../../gen/movrane/workspaces/v1/workspaces_pb.js";
 import { QuelvarService, RequestSchema } from "../../gen/movrane/quelvar/v1/quelvar_pb.js";
 
