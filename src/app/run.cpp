@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "assets/table.h"
 #include "config/context.h"
@@ -28,6 +29,16 @@ constexpr std::size_t kContextStack = 8 * 1024 * 1024;  // 8,388,608 bytes
 
 // Runs once the window "main" exists; the web agent is created here when it arrives.
 void on_setup(shell::Application&) {}
+
+// A later launch brings the first window forward; its arguments went to the URL-scheme service.
+// Three separate requests, so one the window cannot take does not stop the others.
+void on_second_launch(shell::Application& app, std::span<const std::string>, std::string_view) {
+  const std::vector<std::string> windows = shell::web_view_windows(app);
+  if (windows.empty()) return;
+  for (auto request : {shell::WindowRequest::unminimize, shell::WindowRequest::show, shell::WindowRequest::focus}) {
+    shell::post_window_request(app, windows.front(), request);
+  }
+}
 
 // The one place every download outcome passes; the command bridge delivers it to the page.
 void on_download(shell::Application&, const shell::DownloadOutcome&) {}
@@ -75,10 +86,13 @@ shell::RunOptions options_from(std::span<char* const> args) {
 }  // namespace
 
 void run(std::span<char* const> args) {
+  // Before anything else: after an update replaced the file, only this path names the new one.
+  shell::LaunchRecord launch = shell::record_launch(args);
   // 1. The builder with the shell's defaults.
   shell::Builder builder = shell::default_builder();
-  // 2. The services, in this order; each one's issue fills its slot.
-  shell::register_service(builder, {"single-instance"});
+  // 2. The services, in this order; each one's issue fills its slot. A later launch hands its
+  // command line to the running instance here and exits 0, before any thread or display.
+  shell::register_single_instance(builder, on_second_launch, std::move(launch));
   shell::register_service(builder, {"deep-link"});
   shell::register_service(builder, {"opener"});
   shell::register_service(builder, {"updater"});

@@ -1,5 +1,6 @@
 // The GTK and WebKitGTK side of the shell: application, window table, web view, the
-// "quelvar-app" scheme, downloads and (in test builds) WebDriver automation.
+// "quelvar-app" scheme, downloads, the single-instance hand-over, window requests and (in test
+// builds) WebDriver automation.
 #include "shell/shell.h"
 
 #include <gtk/gtk.h>
@@ -12,6 +13,8 @@
 
 #include "assets/resolve.h"
 #include "shell/download_names.h"
+// Last: Xlib's macros (None, Status, Bool) would otherwise rename what the headers above declare.
+#include <gdk/gdkx.h>
 
 namespace quelvar::shell {
 
@@ -33,6 +36,10 @@ struct Application {
 namespace {
 
 constexpr const char* kScheme = "quelvar-app";
+
+// The one application of this process, for the bus's hand-overs; they are dispatched by its
+// main loop, so never before it exists.
+Application* g_running = nullptr;
 
 [[noreturn]] void stop_setup(const std::string& error) {
   std::fprintf(stderr, "Failed to setup app: %s\n", error.c_str());
@@ -226,6 +233,13 @@ void create_window(Application& app, const config::WindowConfig& settings) {
   webkit_settings_set_enable_javascript(webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view)), TRUE);
   gtk_container_add(GTK_CONTAINER(widget), view);
   app.windows[std::string(settings.label)] = {window, WEBKIT_WEB_VIEW(view)};
+  // A closed window takes no more requests (a hand-over may arrive while it closes).
+  g_object_set_data_full(G_OBJECT(widget), "quelvar-label", g_strdup(std::string(settings.label).c_str()), g_free);
+  g_signal_connect(widget, "destroy", G_CALLBACK(+[](GtkWidget* gone, gpointer data) {
+                     auto* owner = static_cast<Application*>(data);
+                     owner->windows.erase(std::string(static_cast<const char*>(g_object_get_data(G_OBJECT(gone), "quelvar-label"))));
+                   }),
+                   &app);
   webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), page_uri(app, settings).c_str());
   gtk_widget_show_all(widget);
 }
@@ -240,9 +254,77 @@ void activate(GApplication*, gpointer data) {
   if (app->builder.setup) app->builder.setup(*app);
 }
 
+// ---- second launches and window requests ----
+
+// The URL-scheme service sees the arguments first; it arrives with the command bridge.
+void hand_over(std::vector<std::string> arguments, std::string working_directory) {
+  Application* app = g_running;
+  if (!app || !app->builder.second_launch) return;
+  app->builder.second_launch(*app, arguments, working_directory);
+}
+
+struct PostedRequest {
+  Application* app;
+  std::string label;
+  WindowRequest request;
+};
+
+gboolean carry_out(gpointer data) {
+  const auto* posted = static_cast<const PostedRequest*>(data);
+  auto it = posted->app->windows.find(posted->label);
+  if (it == posted->app->windows.end()) return G_SOURCE_REMOVE;  // closed meanwhile: dropped
+  GtkWindow* window = it->second.window;
+  switch (posted->request) {
+    case WindowRequest::unminimize:
+      gtk_window_deiconify(window);
+      break;
+    case WindowRequest::show:
+      gtk_widget_show(GTK_WIDGET(window));
+      break;
+    case WindowRequest::focus: {
+      // A window manager ignores an activation without a time it can order against the user's.
+      guint32 time = GDK_CURRENT_TIME;
+      GdkWindow* native = gtk_widget_get_window(GTK_WIDGET(window));
+      if (native && GDK_IS_X11_WINDOW(native)) time = gdk_x11_get_server_time(native);
+      gtk_window_present_with_time(window, time);
+      break;
+    }
+  }
+  return G_SOURCE_REMOVE;
+}
+
 }  // namespace
 
 Builder default_builder() { return {}; }
+
+void register_single_instance(Builder& builder, SecondLaunch on_second_launch, LaunchRecord launch) {
+  builder.services.push_back({"single-instance"});
+  builder.second_launch = on_second_launch;
+  ClaimOutcome outcome = claim_single_instance(launch.arguments, launch.working_directory, hand_over);
+  if (outcome.claim == Claim::handed_over) {
+    if (!outcome.failure.empty()) {
+      std::fprintf(stderr, "Quelvar is already running, but the command line could not be handed to it: %s\n",
+                   outcome.failure.c_str());
+    }
+    std::fflush(nullptr);
+    _exit(0);
+  }
+  builder.single_instance = std::move(outcome.instance);
+  builder.launch = std::move(launch);
+}
+
+std::vector<std::string> web_view_windows(const Application& app) {
+  std::vector<std::string> labels;
+  for (const config::WindowConfig& settings : app.context.config->windows) {
+    if (app.windows.contains(settings.label)) labels.emplace_back(settings.label);
+  }
+  return labels;
+}
+
+void post_window_request(Application& app, std::string_view label, WindowRequest request) {
+  g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, carry_out, new PostedRequest{&app, std::string(label), request},
+                  [](gpointer data) { delete static_cast<PostedRequest*>(data); });
+}
 void register_service(Builder& builder, ServiceSlot slot) { builder.services.push_back(slot); }
 void set_setup_hook(Builder& builder, SetupHook hook) { builder.setup = hook; }
 void set_command_handler(Builder& builder, CommandHandler handler) { builder.commands = handler; }
@@ -250,6 +332,7 @@ void set_download_reporter(Builder& builder, DownloadReporter reporter) { builde
 
 void AppDeleter::operator()(Application* app) const {
   if (!app) return;
+  if (g_running == app) g_running = nullptr;
   if (app->web_context) g_object_unref(app->web_context);
   if (app->gtk) g_object_unref(app->gtk);
   delete app;
@@ -263,6 +346,7 @@ std::variant<AppHandle, std::string> build(Builder builder, const config::AppCon
     return std::string("cannot open display") + (display && *display ? std::string(": ") + display : "");
   }
   AppHandle app(new Application{std::move(builder), context, options, nullptr, nullptr, {}, false});
+  g_running = app.get();
   // Never handed the command line: GApplication would otherwise refuse arguments it cannot open.
   app->gtk = gtk_application_new(std::string(context.config->identifier).c_str(), G_APPLICATION_NON_UNIQUE);
   g_signal_connect(app->gtk, "activate", G_CALLBACK(activate), app.get());

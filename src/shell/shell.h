@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "config/context.h"
+#include "shell/instance/launch.h"
+#include "shell/ipc/window_request.h"
 
 namespace quelvar::shell {
 
@@ -19,6 +21,8 @@ struct Application;  // owned by the shell; callbacks get it by reference
 using ServiceInstall = void (*)(Application&);
 using SetupHook = void (*)(Application&);
 using CommandHandler = void (*)(Application&, std::string_view command, std::string_view args_json);
+// A later launch's command line (program path first) and working directory, on the main thread.
+using SecondLaunch = void (*)(Application&, std::span<const std::string> arguments, std::string_view working_directory);
 
 struct ServiceSlot {
   std::string_view name;
@@ -38,6 +42,9 @@ struct Builder {
   SetupHook setup = nullptr;
   CommandHandler commands = nullptr;
   DownloadReporter downloads = nullptr;
+  SecondLaunch second_launch = nullptr;
+  LaunchRecord launch;                   // taken when the program started
+  SingleInstanceHandle single_instance;  // none when running without a session bus
 };
 
 // Switches of development and test builds; release builds never set them.
@@ -48,6 +55,12 @@ struct RunOptions {
 
 Builder default_builder();
 void register_service(Builder& builder, ServiceSlot slot);
+// The single-instance service, claimed at once: call it before the context thread and before any
+// display is opened. When another instance owns the name, `launch`'s command line is handed to
+// it and the process exits 0 (with one line on standard error when the hand-over failed).
+// Otherwise later launches reach `on_second_launch` on the main loop; without a session bus the
+// program runs alone.
+void register_single_instance(Builder& builder, SecondLaunch on_second_launch, LaunchRecord launch);
 void set_setup_hook(Builder& builder, SetupHook hook);
 void set_command_handler(Builder& builder, CommandHandler handler);
 void set_download_reporter(Builder& builder, DownloadReporter reporter);
@@ -62,5 +75,12 @@ std::variant<AppHandle, std::string> build(Builder builder, const config::AppCon
 
 // Runs the event loop: the windows and the setup hook come when it is ready. Returns the exit status.
 int run(Application& app);
+
+// The labels of the web-view windows in the order they were created; empty before the loop is
+// ready and after they closed.
+std::vector<std::string> web_view_windows(const Application& app);
+// Posts one request to the window `label` on the main loop. Focus carries the X server's time,
+// so the window manager raises the window. A request the window cannot take is dropped.
+void post_window_request(Application& app, std::string_view label, WindowRequest request);
 
 }  // namespace quelvar::shell
