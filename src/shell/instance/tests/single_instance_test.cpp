@@ -5,11 +5,6 @@
 #include <gio/gio.h>
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
-#include <thread>
-
 #include "shell/instance/tests/bus_fixture.h"
 #include "test_support/child_process.h"
 
@@ -17,67 +12,6 @@ namespace quelvar::shell {
 namespace {
 
 using test_support::run_command;
-
-struct Received {
-  std::vector<std::string> arguments;
-  std::string working_directory;
-  bool operator==(const Received&) const = default;
-};
-
-// The first instance, on a thread with its own main context as the program's main loop would be.
-class Owner {
- public:
-  Owner() : context_(g_main_context_new()), loop_(g_main_loop_new(context_, FALSE)) {
-    std::unique_lock lock(mutex_);
-    thread_ = std::thread([this] { serve(); });
-    changed_.wait(lock, [this] { return started_; });
-  }
-  ~Owner() {
-    g_main_loop_quit(loop_);
-    thread_.join();
-    g_main_loop_unref(loop_);
-    g_main_context_unref(context_);
-  }
-  Claim claim() const { return claim_; }
-  SingleInstance* instance() const { return instance_.get(); }
-
-  // Waits until `count` hand-overs arrived (a guard against a hang, never a measured time).
-  std::vector<Received> wait_for(std::size_t count) {
-    std::unique_lock lock(mutex_);
-    changed_.wait_for(lock, std::chrono::seconds(60), [&] { return received_.size() >= count; });
-    return received_;
-  }
-
- private:
-  void serve() {
-    g_main_context_push_thread_default(context_);
-    ClaimOutcome outcome = claim_single_instance(std::vector<std::string>{"owner"}, "/", [this](auto args, auto cwd) {
-      std::lock_guard lock(mutex_);
-      received_.push_back({std::move(args), std::move(cwd)});
-      changed_.notify_all();
-    });
-    {
-      std::lock_guard lock(mutex_);
-      claim_ = outcome.claim;
-      instance_ = std::move(outcome.instance);
-      started_ = true;
-      changed_.notify_all();
-    }
-    g_main_loop_run(loop_);
-    instance_.reset();
-    g_main_context_pop_thread_default(context_);
-  }
-
-  GMainContext* context_;
-  GMainLoop* loop_;
-  std::thread thread_;
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  bool started_ = false;
-  Claim claim_ = Claim::alone;
-  SingleInstanceHandle instance_;
-  std::vector<Received> received_;
-};
 
 const std::string kDest(kSingleInstanceBusName);
 const std::string kPath(kSingleInstancePath);
@@ -121,18 +55,8 @@ TEST_F(SingleInstanceTest, GdbusCallReachesTheOwnerAndBadArgumentsDoNot) {
 }
 
 TEST_F(SingleInstanceTest, OwnerWithoutTheMethodIsAFailedHandOverInOneLine) {
-  GDBusConnection* squatter = g_dbus_connection_new_for_address_sync(
-      address_.c_str(),
-      static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                        G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-      nullptr, nullptr, nullptr);
+  GDBusConnection* squatter = squat_single_instance_name();
   ASSERT_NE(squatter, nullptr);
-  GVariant* reply = g_dbus_connection_call_sync(squatter, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                                "org.freedesktop.DBus", "RequestName",
-                                                g_variant_new("(su)", kDest.c_str(), 4u), G_VARIANT_TYPE("(u)"),
-                                                G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
-  ASSERT_NE(reply, nullptr);
-  g_variant_unref(reply);
   ClaimOutcome later = claim_single_instance(std::vector<std::string>{"quelvar"}, "/", {});
   EXPECT_EQ(later.claim, Claim::handed_over);
   EXPECT_NE(later.failure.find(kPath), std::string::npos) << later.failure;
