@@ -30,8 +30,8 @@ constexpr std::size_t kContextStack = 8 * 1024 * 1024;  // 8,388,608 bytes
 // Runs once the window "main" exists; the web agent is created here when it arrives.
 void on_setup(shell::Application&) {}
 
-// A later launch brings the first window forward; its arguments went to the URL-scheme service.
-// Three separate requests, so one the window cannot take does not stop the others.
+// A later launch brings the first window forward; its arguments are the URL-scheme service's, not
+// this callback's. Three separate requests, so one the window cannot take does not stop the others.
 void on_second_launch(shell::Application& app, std::span<const std::string>, std::string_view) {
   const std::vector<std::string> windows = shell::web_view_windows(app);
   if (windows.empty()) return;
