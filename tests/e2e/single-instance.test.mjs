@@ -3,13 +3,15 @@
 // running window comes forward, mapped and active, whatever state it was left in.
 import assert from "node:assert/strict";
 import { spawn, spawnSync } from "node:child_process";
-import { readFileSync, readdirSync, readlinkSync } from "node:fs";
+import { readFileSync, readdirSync, readlinkSync, realpathSync } from "node:fs";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
 import { freshUser, programs, repo } from "./lib/env.mjs";
 import { prop, quelvarWindows, run, sleep, waitForWindow } from "./lib/x11.mjs";
 
 const busName = "com.movrane.desktop.SingleInstance";
+const program = realpathSync(programs.app);  // as /proc and the installed entry name it
+const escaped = (text) => text.replace(/[.*+?^${}()|[\]\\]/g, "\\$&");
 const objectPath = "/com/movrane/desktop/SingleInstance";
 let user;
 let first;
@@ -40,7 +42,7 @@ function ourProgramProcesses() {
   return readdirSync("/proc").filter((pid) => {
     if (!/^\d+$/.test(pid)) return false;
     try {
-      return readlinkSync(`/proc/${pid}/exe`) === programs.app &&
+      return readlinkSync(`/proc/${pid}/exe`) === program &&
         readFileSync(`/proc/${pid}/environ`, "latin1").split("\0").includes(`HOME=${user.dirs.home}`);
     } catch {
       return false;  // gone meanwhile, or not ours to read
@@ -53,8 +55,8 @@ function launchAgain(args) {
   return { status: result.status, stderr: result.stderr };
 }
 
-// Another program's window, put in front by a user's click: its later user time is what a
-// focus request without the X server's time loses against.
+// Another program's window, put in front by a user's click: only the focus request brings ours
+// back in front of it (un-minimise and show alone leave it behind).
 let other;
 async function otherWindowClicked() {
   other ??= spawn("xmessage", ["-title", "quelvar-e2e-other", "-geometry", "600x400+0+0", "other"], { stdio: "ignore" });
@@ -121,13 +123,13 @@ test("with the entry installed, xdg-open of a quelvar link reaches the running p
     { env: user.env, encoding: "utf8" });
   assert.equal(install.status, 0, install.stderr);
   const entry = readFileSync(join(user.dirs.data, "applications", "quelvar.desktop"), "utf8");
-  assert.match(entry, new RegExp(`^Exec=${programs.app} %u$`, "m"));
+  assert.match(entry, new RegExp(`^Exec=${escaped(program)} %u$`, "m"));
   assert.equal(run("desktop-file-validate", [join(user.dirs.data, "applications", "quelvar.desktop")]), "");
   assert.equal(run("xdg-mime", ["query", "default", "x-scheme-handler/quelvar"], { env: user.env }).trim(),
     "quelvar.desktop");
   // The entry names the class the window really has.
   const wmClass = /^StartupWMClass=(.*)$/m.exec(entry)[1];
-  assert.match(prop(id, "WM_CLASS"), new RegExp(`, "${wmClass.replaceAll(".", "\\.")}"$`, "m"));
+  assert.match(prop(id, "WM_CLASS"), new RegExp(`, "${escaped(wmClass)}"$`, "m"));
 
   leaveIn.minimised();
   await waitUntil("the window is minimised", () => !viewable());
