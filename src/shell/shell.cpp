@@ -4,6 +4,7 @@
 #include "shell/shell.h"
 
 #include <gtk/gtk.h>
+#include <sys/random.h>
 #include <unistd.h>
 #include <webkit2/webkit2.h>
 
@@ -12,26 +13,13 @@
 #include <map>
 
 #include "assets/resolve.h"
+#include "shell/application.h"
+#include "shell/deep_link.h"
 #include "shell/download_names.h"
 // Last: Xlib's macros (None, Status, Bool) would otherwise rename what the headers above declare.
 #include <gdk/gdkx.h>
 
 namespace quelvar::shell {
-
-struct Window {
-  GtkWindow* window = nullptr;
-  WebKitWebView* view = nullptr;
-};
-
-struct Application {
-  Builder builder;
-  config::AppContext context;
-  RunOptions options;
-  GtkApplication* gtk = nullptr;
-  WebKitWebContext* web_context = nullptr;
-  std::map<std::string, Window, std::less<>> windows;  // by label
-  bool activated = false;
-};
 
 namespace {
 
@@ -148,9 +136,8 @@ void download_started(WebKitWebContext*, WebKitDownload* download, gpointer data
 
 #ifndef QUELVAR_RELEASE
 WebKitWebView* automation_view(WebKitAutomationSession*, gpointer data) {
-  auto* app = static_cast<Application*>(data);
-  auto it = app->windows.find("main");
-  return it == app->windows.end() ? nullptr : it->second.view;
+  Window* main = static_cast<Application*>(data)->window("main");
+  return main ? main->view : nullptr;
 }
 
 void automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
@@ -228,18 +215,25 @@ void create_window(Application& app, const config::WindowConfig& settings) {
 #ifndef QUELVAR_RELEASE
   automated = app.options.test_mode;
 #endif
+  auto& entry = *app.windows.emplace_back(std::make_unique<Window>());
+  entry.label = std::string(settings.label);
+  entry.window = window;
+  // Each web view gets its own content manager, so a message names its web view by arriving.
+  WebKitUserContentManager* content = bridge_content_manager(app, entry);
   GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", app.web_context,
-                                            "is-controlled-by-automation", automated, nullptr));
+                                            "user-content-manager", content, "is-controlled-by-automation",
+                                            automated, nullptr));
+  g_object_unref(content);
   webkit_settings_set_enable_javascript(webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view)), TRUE);
   gtk_container_add(GTK_CONTAINER(widget), view);
-  app.windows[std::string(settings.label)] = {window, WEBKIT_WEB_VIEW(view)};
-  // A closed window takes no more requests (a hand-over may arrive while it closes).
-  g_object_set_data_full(G_OBJECT(widget), "quelvar-label", g_strdup(std::string(settings.label).c_str()), g_free);
-  g_signal_connect(widget, "destroy", G_CALLBACK(+[](GtkWidget* gone, gpointer data) {
-                     auto* owner = static_cast<Application*>(data);
-                     owner->windows.erase(std::string(static_cast<const char*>(g_object_get_data(G_OBJECT(gone), "quelvar-label"))));
+  entry.view = WEBKIT_WEB_VIEW(view);
+  g_signal_connect(widget, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
+                     auto* gone = static_cast<Window*>(data);
+                     gone->view = nullptr;
+                     gone->window = nullptr;
                    }),
-                   &app);
+                   &entry);
+  connect_navigation_policy(app, entry.view);
   webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), page_uri(app, settings).c_str());
   gtk_widget_show_all(widget);
 }
@@ -256,11 +250,12 @@ void activate(GApplication*, gpointer data) {
 
 // ---- second launches and window requests ----
 
-// The URL-scheme service sees the arguments first; it arrives with the command bridge.
+// The URL-scheme service sees the arguments first, then the program's callback.
 void hand_over(std::vector<std::string> arguments, std::string working_directory) {
   Application* app = g_running;
-  if (!app || !app->builder.second_launch) return;
-  app->builder.second_launch(*app, arguments, working_directory);
+  if (!app) return;
+  handle_link_arguments(*app, arguments);
+  if (app->builder.second_launch) app->builder.second_launch(*app, arguments, working_directory);
 }
 
 struct PostedRequest {
@@ -271,9 +266,9 @@ struct PostedRequest {
 
 gboolean carry_out(gpointer data) {
   const auto* posted = static_cast<const PostedRequest*>(data);
-  auto it = posted->app->windows.find(posted->label);
-  if (it == posted->app->windows.end()) return G_SOURCE_REMOVE;  // closed meanwhile: dropped
-  GtkWindow* window = it->second.window;
+  Window* target = posted->app->window(posted->label);
+  if (!target || !target->window) return G_SOURCE_REMOVE;  // closed meanwhile: dropped
+  GtkWindow* window = target->window;
   switch (posted->request) {
     case WindowRequest::unminimize:
       gtk_window_deiconify(window);
@@ -293,7 +288,75 @@ gboolean carry_out(gpointer data) {
   return G_SOURCE_REMOVE;
 }
 
+std::string new_token() {
+  unsigned char bytes[32];
+  std::size_t got = 0;
+  while (got < sizeof bytes) {
+    const ssize_t n = getrandom(bytes + got, sizeof bytes - got, 0);
+    if (n > 0) got += static_cast<std::size_t>(n);
+  }
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string token;
+  for (unsigned char b : bytes) {
+    token += kHex[b >> 4];
+    token += kHex[b & 15];
+  }
+  return token;
+}
+
+gboolean run_main_work(gpointer data) {
+  auto* app = static_cast<Application*>(data);
+  std::deque<std::function<void()>> work;
+  {
+    std::lock_guard lock(app->main_mutex);
+    work.swap(app->main_work);
+  }
+  for (auto& item : work) item();
+  return G_SOURCE_REMOVE;
+}
+
 }  // namespace
+
+Application::~Application() {
+  if (g_running == this) g_running = nullptr;
+  if (web_context) g_object_unref(web_context);
+  if (gtk) g_object_unref(gtk);
+}
+
+Window* Application::window(std::string_view label) {
+  for (auto& w : windows) {
+    if (w->label == label) return w.get();
+  }
+  return nullptr;
+}
+
+void Application::post_to_main(std::function<void()> work) {
+  bool schedule = false;
+  {
+    std::lock_guard lock(main_mutex);
+    schedule = main_work.empty();
+    main_work.push_back(std::move(work));
+  }
+  // One drain per batch keeps the order; g_idle_add is safe from any thread.
+  if (schedule) g_idle_add_full(G_PRIORITY_DEFAULT, run_main_work, this, nullptr);
+}
+
+void Application::emit(std::string_view event, std::string payload_json) { listeners.emit(event, payload_json); }
+
+void Application::request_window(WindowRequest request) { post_window_request(*this, "main", request); }
+
+// Channels are the page's: only the window "main" can pass one, so its traffic goes there.
+void Application::channel_message(std::string_view channel_id, std::uint64_t index, std::string message_json) {
+  if (Window* main = windows.empty() ? nullptr : window("main")) {
+    deliver(*main, {Delivery::Kind::message, std::string(channel_id), index, false, std::move(message_json)});
+  }
+}
+
+void Application::channel_end(std::string_view channel_id, std::uint64_t count) {
+  if (Window* main = windows.empty() ? nullptr : window("main")) {
+    deliver(*main, {Delivery::Kind::end, std::string(channel_id), count, false, {}});
+  }
+}
 
 Builder default_builder() { return {}; }
 
@@ -315,8 +378,8 @@ void register_single_instance(Builder& builder, SecondLaunch on_second_launch, L
 
 std::vector<std::string> web_view_windows(const Application& app) {
   std::vector<std::string> labels;
-  for (const config::WindowConfig& settings : app.context.config->windows) {
-    if (app.windows.contains(settings.label)) labels.emplace_back(settings.label);
+  for (const auto& window : app.windows) {  // in creation order
+    if (window->window) labels.push_back(window->label);
   }
   return labels;
 }
@@ -327,25 +390,33 @@ void post_window_request(Application& app, std::string_view label, WindowRequest
 }
 void register_service(Builder& builder, ServiceSlot slot) { builder.services.push_back(slot); }
 void set_setup_hook(Builder& builder, SetupHook hook) { builder.setup = hook; }
-void set_command_handler(Builder& builder, CommandHandler handler) { builder.commands = handler; }
+void set_command_handler(Builder& builder, CommandHandler handler) { builder.commands = std::move(handler); }
 void set_download_reporter(Builder& builder, DownloadReporter reporter) { builder.downloads = reporter; }
 
-void AppDeleter::operator()(Application* app) const {
-  if (!app) return;
-  if (g_running == app) g_running = nullptr;
-  if (app->web_context) g_object_unref(app->web_context);
-  if (app->gtk) g_object_unref(app->gtk);
-  delete app;
+AppHandle& handle(Application& app) { return app; }
+std::shared_ptr<AppHandle> shared_handle(Application& app) { return app.shared_from_this(); }
+
+void set_operation(Application& app, Command operation) {
+  for (Command& row : app.operations) {
+    if (row.name == operation.name) {
+      row = std::move(operation);
+      return;
+    }
+  }
+  app.operations.push_back(std::move(operation));
 }
 
-std::variant<AppHandle, std::string> build(Builder builder, const config::AppContext& context, RunOptions options) {
+std::variant<ApplicationPtr, std::string> build(Builder builder, const config::AppContext& context, RunOptions options,
+                                                std::vector<std::string> arguments) {
   // The program's name on the desktop is its identifier (WM_CLASS, the X client-leader window).
   g_set_prgname(std::string(context.config->identifier).c_str());
   if (!gtk_init_check(nullptr, nullptr)) {
     const char* display = std::getenv("DISPLAY");
     return std::string("cannot open display") + (display && *display ? std::string(": ") + display : "");
   }
-  AppHandle app(new Application{std::move(builder), context, options, nullptr, nullptr, {}, false});
+  auto app = std::make_shared<Application>(std::move(builder), context, options, std::move(arguments));
+  app->token = new_token();
+  app->operations = builtin_operations();
   g_running = app.get();
   // Never handed the command line: GApplication would otherwise refuse arguments it cannot open.
   app->gtk = gtk_application_new(std::string(context.config->identifier).c_str(), G_APPLICATION_NON_UNIQUE);
@@ -356,6 +427,9 @@ std::variant<AppHandle, std::string> build(Builder builder, const config::AppCon
   return app;
 }
 
-int run(Application& app) { return g_application_run(G_APPLICATION(app.gtk), 0, nullptr); }
+int run(Application& app) {
+  const int status = g_application_run(G_APPLICATION(app.gtk), 0, nullptr);
+  return app.exit_code.value_or(status);
+}
 
 }  // namespace quelvar::shell

@@ -7,7 +7,7 @@ import { readFileSync, readdirSync, readlinkSync, realpathSync } from "node:fs";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
 import { freshUser, programs, repo } from "./lib/env.mjs";
-import { prop, quelvarWindows, run, sleep, waitForWindow } from "./lib/x11.mjs";
+import { activeWindow, prop, quelvarWindows, run, waitForWindow, waitUntil } from "./lib/x11.mjs";
 
 const busName = "com.movrane.desktop.SingleInstance";
 const program = realpathSync(programs.app);  // as /proc and the installed entry name it
@@ -23,19 +23,7 @@ function nameHasOwner() {
   return out.trim() === "(true,)";
 }
 
-async function waitUntil(what, predicate) {
-  for (let i = 0; i < 300 && !predicate(); i++) await sleep(100);  // a guard against hangs only
-  assert.ok(predicate(), what);
-}
-
 const viewable = () => /Map State: IsViewable/.test(run("xwininfo", ["-id", id]));
-function activeWindow() {
-  try {
-    return run("xdotool", ["getactivewindow"]).trim();
-  } catch {
-    return "";  // nothing active
-  }
-}
 
 // The program's own processes of this test's user (other runs of it may share the machine).
 function ourProgramProcesses() {

@@ -34,7 +34,10 @@ bool is_scheme_link(std::string_view argument, std::span<const std::string_view>
   const support::UrlParse parsed = support::parse_url(argument);
   if (!parsed.url) return false;
   for (std::string_view scheme : schemes) {
-    if (parsed.url->scheme == scheme) return true;  // the parser lower-cases the scheme
+    // The parser lower-cases the scheme; the configured one may be in any case.
+    std::string wanted(scheme);
+    for (char& c : wanted) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    if (parsed.url->scheme == wanted) return true;
   }
   return false;
 }

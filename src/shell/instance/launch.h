@@ -20,7 +20,8 @@ struct LaunchRecord {
 // Reads /proc/self/exe, the command line and the working directory; call it first thing.
 LaunchRecord record_launch(std::span<char* const> argv);
 
-// Whether `argument` parses as an absolute URL whose scheme (any letter case) is one of `schemes`.
+// Whether `argument` parses as an absolute URL whose scheme is one of `schemes` (both in any
+// letter case). The URL-scheme service reads links with it too.
 bool is_scheme_link(std::string_view argument, std::span<const std::string_view> schemes);
 
 // The command line again without the links of `schemes` (the program path stays first).
