@@ -1,11 +1,13 @@
-// What the page sees of later launches: the first quelvar link of each hand-over as
-// "deep-link://new-url" and as the current link, over the real bus; and after
-// plugin:process|restart, a later launch hands over to the new process.
+// What the page sees of later launches (direct, over gdbus, through xdg-open and the installed
+// entry): the first quelvar link of each hand-over as "deep-link://new-url" and as the current
+// link, over the real bus; and after plugin:process|restart, a later launch hands over to the
+// new process.
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
 import { readFileSync } from "node:fs";
+import { join } from "node:path";
 import { after, before, test } from "node:test";
-import { programs } from "./lib/env.mjs";
+import { programs, repo } from "./lib/env.mjs";
 import { Harness } from "./lib/harness.mjs";
 import { activeWindow, alive, quelvarWindows, run, waitForWindow, waitUntil, windowPid } from "./lib/x11.mjs";
 
@@ -67,6 +69,19 @@ test("hand-overs without a link, or with another scheme, send nothing", async ()
   spawnSync(programs.app, ["QUELVAR://requests/Last"], { env, timeout: 60_000 });
   await waitUntil("the page got the last payload", async () => (await received()).length >= 3);
   assert.deepEqual((await received()).slice(2), [["quelvar://requests/Last"]]);
+});
+
+test("with the entry installed, xdg-open of a quelvar link delivers it to the running program", async () => {
+  const install = spawnSync(join(repo, "scripts", "install-desktop-entry"), [programs.app], { env, encoding: "utf8" });
+  assert.equal(install.status, 0, install.stderr);
+  assert.equal(run("xdg-mime", ["query", "default", "x-scheme-handler/quelvar"], { env }).trim(), "quelvar.desktop");
+  const before = (await received()).length;
+  const opened = spawnSync("xdg-open", ["quelvar://workspaces/abc"], { env, encoding: "utf8", timeout: 60_000 });
+  assert.equal(opened.status, 0, opened.stderr);
+  await waitUntil("the page got the link", async () => (await received()).length > before);
+  assert.deepEqual((await received()).slice(before), [["quelvar://workspaces/abc"]]);
+  assert.deepEqual(await H.invoke("plugin:deep-link|get_current"), { ok: true, value: ["quelvar://workspaces/abc"] });
+  assert.equal(quelvarWindows().length, 1);
 });
 
 test("after plugin:process|restart, a later launch hands over to the new process and exits 0", async () => {
