@@ -25,6 +25,7 @@ using namespace std::chrono_literals;
 constexpr auto kIdleLimit = 60s;      // before a request head, and while its body arrives
 constexpr auto kDrainLimit = 3s;      // reading unread input away before the close
 constexpr std::uint32_t kHeadLimit = 64 * 1024;
+constexpr std::size_t kBodyReadSize = 256 * 1024;
 
 using Parser = beast_http::request_parser<beast_http::string_body>;
 
@@ -61,10 +62,14 @@ class Connection final : public Exchange {
       }
       // Also bounds chunked bodies, whose length nothing announced.
       parser_->body_limit(limit);
+      // Beast reads at most the buffer's free room (512 bytes when it is small): a large body
+      // needs room for reads of a useful size.
+      buffer_.reserve(kBodyReadSize);
       stream_.expires_after(kIdleLimit);
       auto [ec, n] = co_await beast_http::async_read(stream_, buffer_, *parser_,
                                                      asio::as_tuple(asio::use_awaitable));
       stream_.expires_never();
+      buffer_.shrink_to_fit();  // idle connections keep only what is still unread
       if (ec) co_return std::nullopt;
     }
     co_return std::move(parser_->get().body());
