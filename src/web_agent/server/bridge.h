@@ -68,26 +68,27 @@ class PendingCall : public std::enable_shared_from_this<PendingCall<Out, Handler
   bool timed_ = false;
 };
 
-// Runs `run` with `input` and waits for its outcome, or for `limit` when one is given.
+// Runs `run` with `input` (moved from) and waits for its outcome, or for `limit` when given.
+// Everything non-trivial stays in named locals: GCC 12 destroys non-trivial temporaries of a
+// co_await expression twice.
 template <class In, class Out>
 asio::awaitable<std::optional<support::Result<Out>>> await_call(
-    const Executor<In, Out>& run, In input, std::optional<std::chrono::milliseconds> limit) {
-  auto executor = co_await asio::this_coro::executor;
-  co_return co_await asio::async_initiate<decltype(asio::use_awaitable),
-                                          void(std::optional<support::Result<Out>>)>(
-      [&run, executor, limit](auto handler, In input) {
-        using Call = PendingCall<Out, decltype(handler)>;
-        auto call = std::make_shared<Call>(std::move(handler), executor);
-        if (limit) call->start_timer(*limit);
-        if (!run) {
-          call->finish(support::Result<Out>(support::Failure{"Internal error"}));
-          return;
-        }
-        run(std::move(input), [call](support::Result<Out> outcome) {
-          call->finish(std::move(outcome));
-        });
-      },
-      asio::use_awaitable, std::move(input));
+    const Executor<In, Out>& run, In& input, std::optional<std::chrono::milliseconds> limit) {
+  asio::any_io_executor executor = co_await asio::this_coro::executor;
+  auto initiation = [&run, &input, &executor, limit](auto handler) {
+    using Call = PendingCall<Out, decltype(handler)>;
+    auto call = std::make_shared<Call>(std::move(handler), executor);
+    if (limit) call->start_timer(*limit);
+    if (!run) {
+      call->finish(support::Result<Out>(support::Failure{"Internal error"}));
+      return;
+    }
+    run(std::move(input), [call](support::Result<Out> outcome) { call->finish(std::move(outcome)); });
+  };
+  auto waiting = asio::async_initiate<decltype(asio::use_awaitable),
+                                      void(std::optional<support::Result<Out>>)>(
+      initiation, asio::use_awaitable);
+  co_return co_await std::move(waiting);
 }
 
 }  // namespace quelvar::web_agent::server::detail

@@ -44,9 +44,9 @@ struct CloseListener {
   }
 };
 
-asio::awaitable<void> close_listener(std::shared_ptr<Listener> listener) {
+asio::awaitable<void> close_listener(Listener& listener) {
   boost::system::error_code ignored;
-  listener->acceptor.close(ignored);
+  listener.acceptor.close(ignored);
   co_return;
 }
 
@@ -55,8 +55,10 @@ asio::awaitable<void> accept_loop(std::shared_ptr<Agent> agent, std::shared_ptr<
                                   asio::any_io_executor executor, std::uint16_t port) {
   asio::steady_timer pause(listener->strand);
   while (true) {
+    // Named, not a temporary of the co_await expression: GCC 12 destroys such temporaries twice.
+    auto connection_strand = asio::make_strand(executor);
     auto [ec, socket] = co_await listener->acceptor.async_accept(
-        asio::make_strand(executor), asio::as_tuple(asio::use_awaitable));
+        connection_strand, asio::as_tuple(asio::use_awaitable));
     // A closed acceptor is how a stop arrives; that is no failure.
     if (ec == asio::error::operation_aborted || !listener->acceptor.is_open()) co_return;
     if (ec) {
@@ -129,8 +131,9 @@ asio::awaitable<void> stop(std::shared_ptr<Agent> agent) {
   if (handle) {
     if (auto* close = handle->request_stop.target<CloseListener>()) {
       // Closed on the listener's strand; the loop then ends with operation_aborted.
-      co_await asio::co_spawn(close->listener->strand, close_listener(close->listener),
-                              asio::use_awaitable);
+      auto closing = asio::co_spawn(close->listener->strand, close_listener(*close->listener),
+                                    asio::use_awaitable);
+      co_await std::move(closing);
     } else if (handle->request_stop) {
       handle->request_stop();
     }

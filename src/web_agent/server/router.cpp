@@ -73,8 +73,9 @@ asio::awaitable<Reply> pairing_status(const Context& context, std::string_view o
     auto now = std::chrono::steady_clock::now();
     if (!wait || now >= deadline) co_return json_response(200, origin, state_object(state));
     timer.expires_after(std::min<std::chrono::steady_clock::duration>(deadline - now, kLongPollReread));
-    co_await (registration.async_wait(asio::as_tuple(asio::use_awaitable)) ||
-              timer.async_wait(asio::as_tuple(asio::use_awaitable)));
+    auto woken = registration.async_wait(asio::as_tuple(asio::use_awaitable));
+    auto timed_out = timer.async_wait(asio::as_tuple(asio::use_awaitable));
+    co_await (std::move(woken) || std::move(timed_out));
   }
 }
 
@@ -89,7 +90,7 @@ asio::awaitable<Reply> execute(Exchange& exchange, const Context& context, std::
   if (auto* reply = std::get_if<Reply>(&record)) co_return std::move(*reply);
   auto [ec, permit] = co_await context.agent->execution_permits().async_acquire(
       asio::as_tuple(asio::use_awaitable));
-  auto outcome = co_await detail::await_call(run, std::move(std::get<In>(record)), std::nullopt);
+  auto outcome = co_await detail::await_call(run, std::get<In>(record), std::nullopt);
   if (!*outcome) co_return error(502, origin, "request_failed", outcome->message());
   co_return json_response(200, origin, to_json_value(**outcome));
 }
@@ -102,7 +103,7 @@ asio::awaitable<Reply> inspect_grpc(Exchange& exchange, const Context& context,
   auto& request = std::get<grpc_exec::ReflectionRequest>(record);
   // Listing takes no permit: its own time-out bounds it.
   std::chrono::milliseconds limit(request.timeout_ms == 0 ? 30'000 : request.timeout_ms);
-  auto outcome = co_await detail::await_call(context.executors->inspect, std::move(request), limit);
+  auto outcome = co_await detail::await_call(context.executors->inspect, request, limit);
   if (!outcome) co_return error(502, origin, "request_failed", kInspectTimedOut);
   if (!*outcome) co_return error(502, origin, "request_failed", outcome->message());
   co_return json_response(200, origin, grpc_exec::to_json_value(**outcome));
