@@ -2,10 +2,14 @@
 // work starts; results go out through the one ordered writer (declaration order).
 #include "app/commands.h"
 
+#include <boost/asio/async_result.hpp>
 #include <boost/asio/awaitable.hpp>
+#include <boost/asio/dispatch.hpp>
+#include <boost/asio/use_awaitable.hpp>
 
 #include <nlohmann/json.hpp>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
@@ -13,7 +17,10 @@
 
 #include "app/install_source.h"
 #include "folder_sync/folder_sync.h"
+#include "grpc_exec/call.h"
 #include "grpc_exec/record_readers.h"
+#include "grpc_exec/record_writers.h"
+#include "http_exec/commands.h"
 #include "http_exec/record_readers.h"
 #include "shell/ipc/arguments.h"
 #include "shell/tasks/task_pool.h"
@@ -67,9 +74,27 @@ Reply folder_sync_device_name(const Invocation&) { return json_reply(folder_sync
 
 // ---- Task commands (task pool) ----
 
+// The executor runs each call on a thread of its own and answers there; the answer comes back
+// to the command's task through the task's own executor.
+asio::awaitable<Reply> run_execute_http(http::HttpRequest request) {
+  Reply reply = co_await asio::async_initiate<decltype(asio::use_awaitable), void(Reply)>(
+      [](auto handler, http::HttpRequest request) {
+        auto waiting = std::make_shared<decltype(handler)>(std::move(handler));
+        http::execute_http(std::move(request), [waiting](support::Result<std::string> text) {
+          Reply answer = text ? shell::resolved(std::move(*text)) : shell::rejected(text.message());
+          auto executor = asio::get_associated_executor(*waiting, shell::task_pool().get_executor());
+          asio::dispatch(executor, [waiting, answer = std::move(answer)]() mutable {
+            std::move(*waiting)(std::move(answer));
+          });
+        });
+      },
+      asio::use_awaitable, std::move(request));
+  co_return reply;
+}
+
 asio::awaitable<Reply> execute_http(Invocation inv) {
-  shell::read_argument(inv, "request", http::read_http_request);
-  co_return unavailable(inv);
+  auto request = shell::read_argument(inv, "request", http::read_http_request);
+  co_return co_await run_execute_http(std::move(request));
 }
 
 asio::awaitable<Reply> execute_http_stream(Invocation inv) {
@@ -97,9 +122,14 @@ asio::awaitable<Reply> oauth2_authorize(Invocation inv) {
   co_return unavailable(inv);
 }
 
+// The call blocks its thread until it ends (at the latest at its time-out), so it runs on the
+// blocking-work threads and leaves the task pool free.
 asio::awaitable<Reply> execute_grpc(Invocation inv) {
-  shell::read_argument(inv, "request", grpc_exec::read_grpc_request);
-  co_return unavailable(inv);
+  auto request = shell::read_argument(inv, "request", grpc_exec::read_grpc_request);
+  auto job = [request = std::move(request)] { return grpc_exec::execute(request); };
+  auto result = co_await shell::run_blocking(std::move(job));
+  if (auto* error = std::get_if<std::string>(&result)) co_return shell::rejected(std::move(*error));
+  co_return shell::resolved(grpc_exec::to_ipc_text(std::get<grpc_exec::GrpcResponse>(std::move(result))));
 }
 
 asio::awaitable<Reply> inspect_grpc_reflection(Invocation inv) {

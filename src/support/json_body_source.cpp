@@ -332,6 +332,7 @@ class BodySource final : public ValueSource {
     }
 
     Token token;
+    token.text = std::string(in_.substr(start, pos_ - start));  // the lexeme, for writers that keep it
     constexpr std::uint64_t kMinMagnitude = std::uint64_t{1} << 63;  // of the lowest int64
     if (integral && !overflow && (!negative || magnitude == 0)) {
       token.kind = Kind::unsigned_integer;  // -0 too: it reads as 0
@@ -346,7 +347,7 @@ class BodySource final : public ValueSource {
     }
     // A fraction, an exponent or an integer beyond 64 bits: a double, as the IPC form has it.
     token.kind = Kind::floating;
-    const std::string_view text = in_.substr(start, pos_ - start);
+    const std::string_view text = token.text;
     const auto result = std::from_chars(text.data(), text.data() + text.size(), token.floating_value);
     if (result.ec == std::errc::result_out_of_range) {
       if (overflows(text)) return fail_after(pos_, "invalid number");

@@ -39,7 +39,7 @@ struct Token {
   std::uint64_t unsigned_value = 0;  // also for -0
   std::int64_t negative_value = 0;   // below zero
   double floating_value = 0;         // a fraction, an exponent, or beyond the 64-bit range
-  std::string text;
+  std::string text;                  // a string's content; in the body form also a number's lexeme
 };
 
 // How messages name what was found: "null", "boolean `true`", "integer `-1`",

@@ -1,0 +1,26 @@
+// The strict pre-reading of request JSON before protobuf's own parser sees it: the text is
+// checked, keys the message type does not define are dropped, and arrays are split.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include <google/protobuf/descriptor.h>
+
+namespace quelvar::grpc_exec {
+
+struct JsonError {
+  std::string message;
+};
+
+// Compact JSON of the value without the keys `type` does not define (at any depth), or the
+// reader's error text.
+std::variant<std::string, JsonError> known_fields_json(const google::protobuf::Descriptor* type,
+                                                         std::string_view text);
+
+// The elements of a JSON array, each written back compact, or the reader's error text.
+std::variant<std::vector<std::string>, JsonError> split_json_array(std::string_view text);
+
+}  // namespace quelvar::grpc_exec

@@ -1,0 +1,219 @@
+// The call: checks in their order (first failure wins), the header layer, our own redirect loop
+// over the transport's hops, and the filling of the response.
+#include "http_exec/executor.h"
+
+#include <future>
+#include <memory>
+#include <system_error>
+#include <optional>
+#include <thread>
+#include <utility>
+
+#include "http_exec/crypto_provider.h"
+#include "http_exec/errors.h"
+#include "http_exec/request_checks.h"
+#include "http_exec/response_head.h"
+#include "http_exec/transport.h"
+#include "support/base64.h"
+#include "support/text.h"
+#include "support/url.h"
+#include "support/utf8.h"
+
+namespace quelvar::http {
+namespace {
+
+constexpr std::uint64_t kDefaultLimitMs = 30'000;
+constexpr int kMaxRedirects = 10;
+
+struct PreparedCall {
+  std::string method;
+  support::Url url;
+  std::vector<HttpHeader> headers;
+  std::string body;
+  std::uint64_t limit_ms = kDefaultLimitMs;
+  bool follow_redirects = true;
+  bool skip_tls_verification = false;
+};
+
+support::Failure fail(std::string message) { return support::Failure{std::move(message)}; }
+
+// The URL as libcurl gets it and as messages show it: without user name and password.
+std::string wire_url(support::Url url) {
+  url.username.clear();
+  url.password.clear();
+  return support::serialize_url(url);
+}
+
+support::Result<PreparedCall> prepare(const HttpRequest& request) {
+  PreparedCall call;
+  auto method = normalise_method(request.method);
+  if (!method) return fail(unsupported_method_message(request.method));
+  call.method = std::move(*method);
+
+  auto parsed = support::parse_url(support::trim_white_space(request.url));
+  if (!parsed.url) return fail("Invalid URL: " + std::string(support::url_error_text(parsed.error)));
+  call.url = std::move(*parsed.url);
+  if (call.url.scheme != "http" && call.url.scheme != "https") {
+    return fail("Only http and https URLs can be sent, not " + call.url.scheme + ":");
+  }
+
+  call.limit_ms = request.timeout_ms == 0 ? kDefaultLimitMs : request.timeout_ms;
+
+  auto body = support::decode_base64(request.body_base64);
+  if (!body) return fail("The request body is not valid base64");
+  call.body = std::move(*body);
+
+  std::string credentials;
+  if (!call.url.username.empty() || !call.url.password.empty()) {
+    credentials = support::percent_decode(call.url.username) + ":" + support::percent_decode(call.url.password);
+  }
+  auto headers = outgoing_headers(request.headers, credentials, call.body.size());
+  if (!headers) return fail(describe_error({FailureKind::kBuilder, {}}));
+  call.headers = std::move(*headers);
+  call.url.username.clear();
+  call.url.password.clear();
+  call.follow_redirects = !request.disable_redirects;
+  call.skip_tls_verification = request.skip_tls_verification;
+  return call;
+}
+
+// start + limit, or none when that instant cannot be represented on the clock.
+std::optional<Clock::time_point> deadline_after(Clock::time_point start, std::uint64_t limit_ms) {
+  auto room = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::time_point::max() - start);
+  if (room.count() < 0 || limit_ms >= static_cast<std::uint64_t>(room.count())) return std::nullopt;
+  return start + std::chrono::milliseconds(static_cast<std::int64_t>(limit_ms));
+}
+
+std::uint16_t effective_port(const support::Url& url) {
+  if (url.port) return *url.port;
+  return support::default_port(url.scheme).value_or(0);
+}
+
+// Applies one followed redirect to the call's method, body and headers. Answers false when the
+// Location cannot be followed.
+bool follow(PreparedCall& call, std::uint16_t status, std::string_view location) {
+  if (!support::is_valid_utf8(location)) return false;
+  auto next = support::parse_url(location, call.url);
+  if (!next.url || (next.url->scheme != "http" && next.url->scheme != "https")) return false;
+  support::Url target = std::move(*next.url);
+
+  bool to_get = ((status == 301 || status == 302) && call.method == "POST") ||
+                (status == 303 && call.method != "HEAD");
+  if (to_get) {
+    call.method = "GET";
+    call.body.clear();
+    // A length without its body would make the server wait for bytes that never come.
+    remove_headers(call.headers,
+                   {"content-length", "content-type", "content-encoding", "transfer-encoding"});
+  }
+  if (support::serialize_host(target.host) != support::serialize_host(call.url.host) ||
+      effective_port(target) != effective_port(call.url)) {
+    remove_headers(call.headers,
+                   {"authorization", "cookie", "cookie2", "proxy-authorization", "www-authenticate"});
+  }
+  if (!(call.url.scheme == "https" && target.scheme == "http")) {
+    remove_headers(call.headers, {"referer"});
+    support::Url previous = call.url;  // user name and password are already gone
+    call.headers.push_back({"referer", support::serialize_url(previous, true)});
+  }
+  target.username.clear();
+  target.password.clear();
+  call.url = std::move(target);
+  return true;
+}
+
+HttpResponse fill_response(HopResult hop, Clock::time_point start, Clock::time_point end) {
+  HttpResponse response;
+  response.status_code = hop.head.status_code();
+  response.status = status_text(response.status_code);
+  response.headers = hop.head.grouped_headers();
+  response.body_base64 = support::encode_base64(hop.body);
+  response.truncated = hop.truncated;
+  auto total = end - start;
+  auto wait = hop.head_end - start;
+  response.duration_ms = whole_ms(total);
+  response.timings.wait_ms = ms(wait);
+  response.timings.download_ms = ms(total - wait);
+  response.timings.total_ms = ms(total);
+  response.timings.protocol = std::string(protocol_label(hop.http_version));
+  response.timings.coarse = true;
+  return response;
+}
+
+HttpOutcome run(PreparedCall call) {
+  Transport transport;
+  Clock::time_point start = Clock::now();
+  std::optional<Clock::time_point> deadline = deadline_after(start, call.limit_ms);
+  for (int redirects = 0;; ++redirects) {
+    HopRequest hop;
+    hop.url = wire_url(call.url);
+    hop.method = call.method;
+    hop.header_lines = curl_header_lines(call.headers);
+    hop.body = &call.body;
+    hop.skip_tls_verification = call.skip_tls_verification;
+    hop.follow_redirects = call.follow_redirects;
+    HopResult result = transport.run_hop(hop, deadline);
+    Clock::time_point end = Clock::now();
+
+    switch (result.end) {
+      case HopResult::End::kDeadline:
+        return fail(describe_error({FailureKind::kTimedOut, hop.url}));
+      case HopResult::End::kNoClient:
+        return fail("Could not create the HTTP client: libcurl could not be set up");
+      case HopResult::End::kFailed:
+        return fail(describe_error(
+            {classify_curl_code(result.curl_code, result.connection_up, result.head.complete()),
+             hop.url}));
+      case HopResult::End::kRedirect: {
+        if (redirects == kMaxRedirects ||
+            !follow(call, result.head.status_code(), result.head.first("location").value_or(""))) {
+          return fail(describe_error({FailureKind::kRedirect, hop.url}));
+        }
+        continue;
+      }
+      case HopResult::End::kDone:
+      case HopResult::End::kCut:
+        if (!result.head.complete()) return fail(describe_error({FailureKind::kSending, hop.url}));
+        return fill_response(std::move(result), start, end);
+    }
+  }
+}
+
+HttpOutcome run_request(const HttpRequest& request) {
+  install_crypto_provider();
+  auto prepared = prepare(request);
+  if (!prepared) return std::move(prepared).failure();
+  return run(std::move(prepared).value());
+}
+
+}  // namespace
+
+void execute_with(HttpRequest request, std::function<void(HttpOutcome)> done) {
+  struct Call {
+    HttpRequest request;
+    std::function<void(HttpOutcome)> done;
+  };
+  auto call = std::make_shared<Call>(Call{std::move(request), std::move(done)});
+  try {
+    std::thread([call] {
+      std::optional<HttpOutcome> outcome;
+      try {
+        outcome.emplace(run_request(call->request));
+      } catch (...) {
+        outcome.emplace(fail("Could not create the HTTP client: out of resources"));
+      }
+      call->done(std::move(*outcome));
+    }).detach();
+  } catch (const std::system_error&) {
+    call->done(fail("Could not create the HTTP client: no thread could be started"));
+  }
+}
+
+HttpOutcome execute(HttpRequest request) {
+  auto promise = std::make_shared<std::promise<HttpOutcome>>();
+  auto future = promise->get_future();
+  execute_with(std::move(request), [promise](HttpOutcome outcome) { promise->set_value(std::move(outcome)); });
+  return future.get();
+}
+
+}  // namespace quelvar::http

@@ -1,0 +1,62 @@
+// One call's libcurl transport: one multi handle for the call and a fresh easy handle per hop,
+// driven on the calling thread. Redirect rules and checks live above it, in the executor.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "http_exec/response_head.h"
+#include "http_exec/timing.h"
+
+namespace quelvar::http {
+
+inline constexpr std::size_t kBodyLimit = 20 * 1024 * 1024;  // body bytes kept at most
+
+struct HopRequest {
+  std::string url;     // serialised, user name and password already removed
+  std::string method;  // upper-case token
+  std::vector<std::string> header_lines;  // in libcurl's form: "name: value", or "name;" for empty
+  const std::string* body = nullptr;      // no body when null or empty; outlives the hop
+  bool skip_tls_verification = false;
+  bool follow_redirects = false;  // end the hop at the head of a redirect that will be followed
+};
+
+struct HopResult {
+  enum class End {
+    kDone,      // the response ended (a body under the limit, or none)
+    kRedirect,  // the head was a redirect to follow; the rest of the hop was abandoned
+    kCut,       // the body reached the limit; the rest was abandoned
+    kDeadline,  // the call's deadline passed
+    kFailed,    // libcurl failed; see curl_code
+    kNoClient,  // libcurl's handles could not be made
+  };
+  End end = End::kFailed;
+  int curl_code = 0;
+  bool connection_up = false;  // connected (and TLS or the proxy tunnel up), request about to go
+  ResponseHeadParser head;
+  Clock::time_point head_end{};  // when the final head ended
+  std::string body;
+  bool truncated = false;
+  long http_version = 0;  // CURLINFO_HTTP_VERSION
+};
+
+// Owns the call's CURLM; not shared between threads.
+class Transport {
+ public:
+  Transport();
+  ~Transport();
+  Transport(const Transport&) = delete;
+  Transport& operator=(const Transport&) = delete;
+
+  // Runs one hop to its end, or until `deadline` (none: no time limit).
+  HopResult run_hop(const HopRequest& request, std::optional<Clock::time_point> deadline);
+
+ private:
+  struct Multi;
+  std::unique_ptr<Multi> multi_;
+};
+
+}  // namespace quelvar::http
