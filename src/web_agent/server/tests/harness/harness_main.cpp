@@ -15,6 +15,7 @@
 #include "support/json_read.h"
 #include "support/json_write.h"
 #include "web_agent/mod/json.h"
+#include "web_agent/server/executors.h"
 #include "web_agent/server/server.h"
 
 namespace {
@@ -78,8 +79,7 @@ int main(int argc, char** argv) {
   for (int i = 0; i < 4; ++i) threads.emplace_back([&io] { io.run(); });
 
   auto agent = Agent::create(config_path, std::make_unique<PrintingNotifier>());
-  // No executors are wired into this build yet: the body routes answer "Internal error".
-  server::Executors executors;
+  server::Executors executors = server::real_executors();
   auto start = [&] {
     asio::co_spawn(io, server::start(agent, io.get_executor(), executors, ports),
                    asio::use_future)
