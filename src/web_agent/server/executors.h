@@ -5,9 +5,9 @@
 
 namespace quelvar::web_agent::server {
 
-// HTTP through http::execute_with without stream control. gRPC calls and service listing are
-// left empty until their executors are part of the build; their routes then answer 502
-// "Internal error".
+// HTTP through http::execute_with without stream control; gRPC calls through
+// grpc_exec::execute on a thread of their own. Service listing is left empty until reflection
+// is part of the build; its route then answers 502 "Internal error".
 Executors real_executors();
 
 }  // namespace quelvar::web_agent::server
