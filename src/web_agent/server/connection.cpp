@@ -113,6 +113,8 @@ asio::awaitable<void> serve(asio::ip::tcp::socket socket, std::shared_ptr<Agent>
     if (read_error) break;
 
     Reply reply = co_await handle(connection, context);
+    // The answer to HEAD keeps its Content-Length but carries no body.
+    if (parser.get().method() == beast_http::verb::head) reply.body().clear();
     bool keep_alive = parser.get().keep_alive();
     bool unread = !parser.is_done();
     reply.keep_alive(keep_alive && !unread);

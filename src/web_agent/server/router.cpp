@@ -90,6 +90,7 @@ asio::awaitable<Reply> execute(Exchange& exchange, const Context& context, std::
   if (auto* reply = std::get_if<Reply>(&record)) co_return std::move(*reply);
   auto [ec, permit] = co_await context.agent->execution_permits().async_acquire(
       asio::as_tuple(asio::use_awaitable));
+  if (ec) co_return error(502, origin, "request_failed", "Internal error");
   auto outcome = co_await detail::await_call(run, std::get<In>(record), std::nullopt);
   if (!*outcome) co_return error(502, origin, "request_failed", outcome->message());
   co_return json_response(200, origin, to_json_value(**outcome));

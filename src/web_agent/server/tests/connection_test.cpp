@@ -26,6 +26,14 @@ TEST(Connection, ServesRequestsOneAfterAnotherOnOneConnection) {
   client.send(head("GET /v1/hello HTTP/1.1", served.port()) + head("GET /nothing HTTP/1.1", served.port()));
   EXPECT_EQ(client.reply().result_int(), 200);
   EXPECT_EQ(client.reply().result_int(), 404);
+  // HEAD gets a head without a body, so the next reply on the connection starts cleanly.
+  client.send(head("HEAD /v1/hello HTTP/1.1", served.port()) + head("GET /v1/hello HTTP/1.1", served.port()));
+  auto to_head = client.reply(/*to_head=*/true);
+  EXPECT_EQ(to_head.result_int(), 404);
+  EXPECT_EQ(to_head[boost::beast::http::field::content_length], "66");
+  auto after = client.reply();
+  EXPECT_EQ(after.result_int(), 200);
+  EXPECT_NE(after.body().find(R"("agent":"quelvar-desktop")"), std::string::npos) << after.body();
 }
 
 TEST(Connection, ClosesAfterTheReplyWhenTheRequestSaysSo) {

@@ -22,9 +22,11 @@ class RawClient {
   void send(const std::string& bytes) { boost::asio::write(socket_, boost::asio::buffer(bytes)); }
 
   // The next reply; status 0 when the connection ended first.
-  boost::beast::http::response<boost::beast::http::string_body> reply() {
+  // `to_head`: the reply to a HEAD request, which has no body whatever its Content-Length says.
+  boost::beast::http::response<boost::beast::http::string_body> reply(bool to_head = false) {
     boost::beast::http::response_parser<boost::beast::http::string_body> parser;
     parser.body_limit(boost::none);
+    parser.skip(to_head);
     boost::system::error_code ec;
     boost::beast::http::read(socket_, buffer_, parser, ec);
     if (ec) {
