@@ -53,11 +53,12 @@ class PendingCall : public std::enable_shared_from_this<PendingCall<Out, Handler
     }
     auto self = this->shared_from_this();
     // The timer lives on the waiter's strand; it is cancelled there, never from the call's thread.
-    asio::post(work_, [self, handler = std::move(*handler), outcome = std::move(outcome)]() mutable {
-      if (self->timed_) self->timer_.cancel();
-      std::move(handler)(std::move(outcome));
-      self->work_ = asio::any_io_executor();
-    });
+    asio::post(work_,
+               [self, handler = std::move(*handler), outcome = std::move(outcome)]() mutable {
+                 if (self->timed_) self->timer_.cancel();
+                 std::move(handler)(std::move(outcome));
+                 self->work_ = asio::any_io_executor();
+               });
   }
 
  private:
@@ -83,7 +84,8 @@ asio::awaitable<std::optional<support::Result<Out>>> await_call(
       call->finish(support::Result<Out>(support::Failure{"Internal error"}));
       return;
     }
-    run(std::move(input), [call](support::Result<Out> outcome) { call->finish(std::move(outcome)); });
+    run(std::move(input),
+        [call](support::Result<Out> outcome) { call->finish(std::move(outcome)); });
   };
   auto waiting = asio::async_initiate<decltype(asio::use_awaitable),
                                       void(std::optional<support::Result<Out>>)>(

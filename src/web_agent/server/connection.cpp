@@ -1,5 +1,6 @@
 // One accepted connection: persistent HTTP/1.1, one request at a time. The head is read first
 // and routed; a body only when the route asks, so refusals come before any large upload.
+#include <array>
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/buffer.hpp>
 #include <boost/asio/use_awaitable.hpp>
@@ -10,7 +11,6 @@
 #include <boost/beast/http/parser.hpp>
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/write.hpp>
-#include <array>
 #include <chrono>
 
 #include "web_agent/server/router.h"
@@ -22,8 +22,8 @@ namespace {
 namespace beast = boost::beast;
 using namespace std::chrono_literals;
 
-constexpr auto kIdleLimit = 60s;      // before a request head, and while its body arrives
-constexpr auto kDrainLimit = 3s;      // reading unread input away before the close
+constexpr auto kIdleLimit = 60s;  // before a request head, and while its body arrives
+constexpr auto kDrainLimit = 3s;  // reading unread input away before the close
 constexpr std::uint32_t kHeadLimit = 64 * 1024;
 constexpr std::size_t kBodyReadSize = 256 * 1024;
 
@@ -89,8 +89,8 @@ asio::awaitable<void> close_gracefully(beast::tcp_stream& stream) {
   stream.expires_after(kDrainLimit);
   std::array<char, 64 * 1024> sink;
   while (true) {
-    auto [ec, n] = co_await stream.async_read_some(asio::buffer(sink),
-                                                   asio::as_tuple(asio::use_awaitable));
+    auto [ec, n] =
+        co_await stream.async_read_some(asio::buffer(sink), asio::as_tuple(asio::use_awaitable));
     if (ec) break;
   }
   stream.socket().close(ignored);

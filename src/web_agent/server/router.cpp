@@ -1,5 +1,7 @@
 // The router: the checks every request passes, then the pairing routes with the long poll and
 // the body routes that hand their records to the executors under the execution permits.
+#include "web_agent/server/router.h"
+
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/asio/steady_timer.hpp>
@@ -13,7 +15,6 @@
 #include "http_exec/record_writers.h"
 #include "quelvar/version.h"
 #include "web_agent/server/bridge.h"
-#include "web_agent/server/router.h"
 
 namespace quelvar::web_agent::server {
 namespace {
@@ -64,15 +65,18 @@ asio::awaitable<Reply> pairing_status(const Context& context, std::string_view o
   while (id.starts_with(kPairPrefix)) id.remove_prefix(kPairPrefix.size());
   bool wait = asks_to_wait(target);
   auto deadline = std::chrono::steady_clock::now() + kLongPollDeadline;
-  asio::steady_timer timer(co_await asio::this_coro::executor);
+  auto executor = co_await asio::this_coro::executor;  // named: see detail::await_call
+  asio::steady_timer timer(executor);
   while (true) {
     // Registered before the read, so an answer between the read and the wait is not missed.
     auto registration = context.agent->change_notify().register_waiter();
     PairingState state = context.agent->pairing_state(id, origin);
-    if (state.kind != PairingState::Kind::Pending) co_return json_response(200, origin, state_object(state));
+    if (state.kind != PairingState::Kind::Pending)
+      co_return json_response(200, origin, state_object(state));
     auto now = std::chrono::steady_clock::now();
     if (!wait || now >= deadline) co_return json_response(200, origin, state_object(state));
-    timer.expires_after(std::min<std::chrono::steady_clock::duration>(deadline - now, kLongPollReread));
+    timer.expires_after(
+        std::min<std::chrono::steady_clock::duration>(deadline - now, kLongPollReread));
     auto woken = registration.async_wait(asio::as_tuple(asio::use_awaitable));
     auto timed_out = timer.async_wait(asio::as_tuple(asio::use_awaitable));
     co_await (std::move(woken) || std::move(timed_out));
@@ -113,9 +117,9 @@ asio::awaitable<Reply> inspect_grpc(Exchange& exchange, const Context& context,
 }  // namespace
 
 asio::awaitable<std::variant<std::string, Reply>> read_checked_body(Exchange& exchange,
-                                                                   Agent& agent,
-                                                                   std::string_view origin,
-                                                                   std::string_view token) {
+                                                                    Agent& agent,
+                                                                    std::string_view origin,
+                                                                    std::string_view token) {
   if (!agent.check_token(origin, token)) {
     co_return error(401, origin, "not_paired", kNotPairedMessage);
   }
@@ -181,7 +185,8 @@ asio::awaitable<Reply> handle(Exchange& exchange, const Context& context) {
       co_return co_await execute(exchange, context, origin, token,
                                  &grpc_exec::read_grpc_request_body, context.executors->grpc);
     }
-    if (path == "/v1/grpc/inspect") co_return co_await inspect_grpc(exchange, context, origin, token);
+    if (path == "/v1/grpc/inspect")
+      co_return co_await inspect_grpc(exchange, context, origin, token);
   }
   co_return error(404, origin, "not_found", kNotFoundMessage);
 }

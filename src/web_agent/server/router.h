@@ -31,7 +31,8 @@ inline constexpr std::size_t kBodyLimit = 73'400'320;
 
 inline constexpr std::string_view kBadHostMessage =
     "Requests to the Quelvar agent must use 127.0.0.1.";
-inline constexpr std::string_view kForbiddenOriginMessage = "This site may not use Quelvar Desktop.";
+inline constexpr std::string_view kForbiddenOriginMessage =
+    "This site may not use Quelvar Desktop.";
 inline constexpr std::string_view kNotPairedMessage =
     "This site is not allowed in Quelvar Desktop yet, or it was removed in Settings | Web app.";
 inline constexpr std::string_view kTooLargeMessage =
@@ -81,9 +82,9 @@ asio::awaitable<Reply> handle(Exchange& exchange, const Context& context);
 // The body routes' checks: the token (401, body unread), then the size (413). The body, or the
 // reply to send instead.
 asio::awaitable<std::variant<std::string, Reply>> read_checked_body(Exchange& exchange,
-                                                                   Agent& agent,
-                                                                   std::string_view origin,
-                                                                   std::string_view token);
+                                                                    Agent& agent,
+                                                                    std::string_view origin,
+                                                                    std::string_view token);
 
 // read_checked_body, then the record by `read` from the body form, which allows only white
 // space after the value (400 "Invalid request: {reader message}").

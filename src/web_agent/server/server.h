@@ -37,8 +37,7 @@ inline const std::vector<std::uint16_t> kDefaultPorts{47811, 47812, 47813, 47814
 // accept loop on `executor`; or records "Could not listen on any of the ports ...". Does nothing
 // while a server runs. Starts and stops of the process are serialised.
 asio::awaitable<void> start(std::shared_ptr<Agent> agent, asio::any_io_executor executor,
-                            Executors executors,
-                            std::vector<std::uint16_t> ports = kDefaultPorts);
+                            Executors executors, std::vector<std::uint16_t> ports = kDefaultPorts);
 
 // Closes the listener (returning once it is closed), clears the port, drops waiting and
 // answered pairing requests, notifies and wakes the waiters. Accepted connections go on.

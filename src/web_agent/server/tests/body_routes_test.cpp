@@ -105,12 +105,14 @@ TEST_F(BodyRoutes, TheLimitIsExactlyOnItsByteCount) {
 }
 
 TEST_F(BodyRoutes, TheResponseIsWrittenWithKeysInByteOrder) {
-  auto reply = post("/v1/execute?x=1", file(R"({"method":"POST","url":"http://h/","bodyBase64":"aGk="})"));
+  auto reply =
+      post("/v1/execute?x=1", file(R"({"method":"POST","url":"http://h/","bodyBase64":"aGk="})"));
   EXPECT_EQ(reply.status, 200) << reply.raw;
-  EXPECT_EQ(reply.body,
-            R"({"bodyBase64":"aGk=","durationMs":7,"headers":[{"name":"x-method","value":"POST"},)"
-            R"({"name":"x-url","value":"http://h/"}],"status":"200 OK","statusCode":200,)"
-            R"("timings":{"coarse":true,"downloadMs":0.0,"protocol":"HTTP/1.1","totalMs":0.0,"waitMs":0.0},"truncated":false})");
+  EXPECT_EQ(
+      reply.body,
+      R"({"bodyBase64":"aGk=","durationMs":7,"headers":[{"name":"x-method","value":"POST"},)"
+      R"({"name":"x-url","value":"http://h/"}],"status":"200 OK","statusCode":200,)"
+      R"("timings":{"coarse":true,"downloadMs":0.0,"protocol":"HTTP/1.1","totalMs":0.0,"waitMs":0.0},"truncated":false})");
 }
 
 TEST_F(BodyRoutes, TheRecordIsReadStrictlyWithTheReadersMessages) {
@@ -124,7 +126,8 @@ TEST_F(BodyRoutes, TheRecordIsReadStrictlyWithTheReadersMessages) {
       {kRequest + " \t\n\r", 200, ""},
       {kRequest + "x", 400, "Invalid request: trailing characters at line 1 column "},
       {kRequest + "\r\nx", 400, "Invalid request: trailing characters at line 2 column "},
-      {R"({"method":"GET","url":"a","url":"b"})", 400, "Invalid request: duplicate field `url` at line 1 column "},
+      {R"({"method":"GET","url":"a","url":"b"})", 400,
+       "Invalid request: duplicate field `url` at line 1 column "},
       {R"({"url":"http://h/"})", 400, "Invalid request: missing field `method` at line 1 column "},
       {R"({"method":"GET"})", 400, "Invalid request: missing field `url` at line 1 column "},
       {"", 400, "Invalid request: "},
@@ -139,7 +142,8 @@ TEST_F(BodyRoutes, TheRecordIsReadStrictlyWithTheReadersMessages) {
     std::string code = c.status == 400 ? "bad_request" : "request_failed";
     EXPECT_EQ(body.at("error").at("code"), code) << c.body;
     EXPECT_TRUE(body.at("error").at("message").get<std::string>().starts_with(c.message_start))
-        << c.body << "\n" << reply.body;
+        << c.body << "\n"
+        << reply.body;
     EXPECT_EQ(reply.header("Access-Control-Allow-Origin"), kExtra);
   }
   // The gRPC records take every key as optional; their own types still count.

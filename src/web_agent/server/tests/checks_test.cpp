@@ -58,8 +58,8 @@ TEST(Checks, HostMustNameLoopbackWithTheRealPort) {
       {"127.0.0.1:0" + p, 403},
   };
   for (const auto& c : cases) {
-    auto reply = curl(port, "/v1/hello", {"-H", "Host: " + c.host, "-H",
-                                          std::string("Origin: ") + kBuiltin});
+    auto reply = curl(port, "/v1/hello",
+                      {"-H", "Host: " + c.host, "-H", std::string("Origin: ") + kBuiltin});
     EXPECT_EQ(reply.status, c.status) << c.host << "\n" << reply.raw;
     if (c.status == 403) {
       EXPECT_EQ(reply.body, kBadHost) << c.host;
@@ -67,8 +67,9 @@ TEST(Checks, HostMustNameLoopbackWithTheRealPort) {
     }
   }
   // A byte outside visible ASCII in Host.
-  auto odd = curl(port, "/v1/hello",
-                  {"-H", "Host: 127.0.0.1:" + p + "\x80", "-H", std::string("Origin: ") + kBuiltin});
+  auto odd =
+      curl(port, "/v1/hello",
+           {"-H", "Host: 127.0.0.1:" + p + "\x80", "-H", std::string("Origin: ") + kBuiltin});
   EXPECT_EQ(odd.status, 403);
   EXPECT_EQ(odd.body, kBadHost);
 }
@@ -84,8 +85,8 @@ TEST(Checks, OriginMustBeAllowedExactlyAsSent) {
       {{"-H", std::string("Origin: ") + kBuiltin}, 200},
       {{"-H", "Origin: https://staging.quelvar.example"}, 200},
       {{"-H", std::string("Origin: ") + kExtra}, 200},
-      {{}, 403},                                            // absent
-      {{"-H", "Origin;"}, 403},                             // empty
+      {{}, 403},                 // absent
+      {{"-H", "Origin;"}, 403},  // empty
       {{"-H", "Origin: https://evil.example"}, 403},
       {{"-H", "Origin: https://app.quelvar.example/"}, 403},  // trailing slash
       {{"-H", "Origin: HTTPS://APP.QUELVAR.EXAMPLE"}, 403},   // upper case
@@ -98,7 +99,8 @@ TEST(Checks, OriginMustBeAllowedExactlyAsSent) {
       std::vector<std::string> args{"-X", method, "-H", host_header(port)};
       args.insert(args.end(), c.origin_args.begin(), c.origin_args.end());
       auto reply = curl(port, "/v1/hello", args);
-      std::string label = std::string(method) + " " + (c.origin_args.empty() ? "(none)" : c.origin_args[1]);
+      std::string label =
+          std::string(method) + " " + (c.origin_args.empty() ? "(none)" : c.origin_args[1]);
       if (c.status == 200) {
         EXPECT_EQ(reply.status, std::string(method) == "GET" ? 200 : 204) << label << reply.raw;
       } else {
@@ -116,16 +118,15 @@ TEST(Checks, PreflightOnAnyPathHasTheCorsHeadersAndNoBody) {
                        {"-H", "Access-Control-Request-Method: POST"});
   EXPECT_EQ(reply.status, 204) << reply.raw;
   EXPECT_EQ(reply.body, "");
-  EXPECT_EQ(reply.headers,
-            (std::vector<std::pair<std::string, std::string>>{
-                {"Cache-Control", "no-store"},
-                {"Vary", "Origin"},
-                {"Access-Control-Allow-Origin", kExtra},
-                {"Access-Control-Allow-Methods", "GET, POST, DELETE"},
-                {"Access-Control-Allow-Headers", "authorization, content-type"},
-                {"Access-Control-Max-Age", "600"},
-                {"access-control-allow-private-network", "true"},
-            }));
+  EXPECT_EQ(reply.headers, (std::vector<std::pair<std::string, std::string>>{
+                               {"Cache-Control", "no-store"},
+                               {"Vary", "Origin"},
+                               {"Access-Control-Allow-Origin", kExtra},
+                               {"Access-Control-Allow-Methods", "GET, POST, DELETE"},
+                               {"Access-Control-Allow-Headers", "authorization, content-type"},
+                               {"Access-Control-Max-Age", "600"},
+                               {"access-control-allow-private-network", "true"},
+                           }));
 }
 
 TEST(Checks, MethodsAndPathsOutsideTheTableAreNotFound) {
@@ -136,10 +137,10 @@ TEST(Checks, MethodsAndPathsOutsideTheTableAreNotFound) {
     std::string path;
   };
   const std::vector<Case> cases{
-      {"PUT", "/v1/execute"},  {"POST", "/v1/hello"},  {"GET", "/v1/pair"},
-      {"GET", "/v1/hello/"},   {"PATCH", "/v1/pair"},  {"DELETE", "/v1/execute"},
-      {"BREW", "/v1/hello"},   {"GET", "/V1/hello"},   {"GET", "/v1/hello%2F"},
-      {"POST", "/v1/pair/"},   {"GET", "/v1/execute"}, {"POST", "/v1/grpc/execute/"},
+      {"PUT", "/v1/execute"}, {"POST", "/v1/hello"},  {"GET", "/v1/pair"},
+      {"GET", "/v1/hello/"},  {"PATCH", "/v1/pair"},  {"DELETE", "/v1/execute"},
+      {"BREW", "/v1/hello"},  {"GET", "/V1/hello"},   {"GET", "/v1/hello%2F"},
+      {"POST", "/v1/pair/"},  {"GET", "/v1/execute"}, {"POST", "/v1/grpc/execute/"},
   };
   for (const auto& c : cases) {
     auto reply = request(port, c.method, c.path, kBuiltin);
@@ -148,8 +149,8 @@ TEST(Checks, MethodsAndPathsOutsideTheTableAreNotFound) {
     EXPECT_EQ(reply.header("Access-Control-Allow-Origin"), kBuiltin) << c.method << " " << c.path;
   }
   // HEAD gets the 404 head; curl reads no body for it.
-  auto head = curl(port, "/v1/hello", {"-I", "-H", host_header(port), "-H",
-                                       std::string("Origin: ") + kBuiltin});
+  auto head = curl(port, "/v1/hello",
+                   {"-I", "-H", host_header(port), "-H", std::string("Origin: ") + kBuiltin});
   EXPECT_EQ(head.status, 404) << head.raw;
   // The query is not part of the path.
   auto query = request(port, "GET", "/v1/hello?x=1", kBuiltin);

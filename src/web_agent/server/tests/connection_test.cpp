@@ -23,11 +23,13 @@ TEST(Connection, ServesRequestsOneAfterAnotherOnOneConnection) {
     EXPECT_NE(reply.body().find(R"("paired":false)"), std::string::npos);
   }
   // Two requests sent together are answered in order.
-  client.send(head("GET /v1/hello HTTP/1.1", served.port()) + head("GET /nothing HTTP/1.1", served.port()));
+  client.send(head("GET /v1/hello HTTP/1.1", served.port()) +
+              head("GET /nothing HTTP/1.1", served.port()));
   EXPECT_EQ(client.reply().result_int(), 200);
   EXPECT_EQ(client.reply().result_int(), 404);
   // HEAD gets a head without a body, so the next reply on the connection starts cleanly.
-  client.send(head("HEAD /v1/hello HTTP/1.1", served.port()) + head("GET /v1/hello HTTP/1.1", served.port()));
+  client.send(head("HEAD /v1/hello HTTP/1.1", served.port()) +
+              head("GET /v1/hello HTTP/1.1", served.port()));
   auto to_head = client.reply(/*to_head=*/true);
   EXPECT_EQ(to_head.result_int(), 404);
   EXPECT_EQ(to_head[boost::beast::http::field::content_length], "66");
@@ -91,7 +93,8 @@ TEST(Connection, OneHundredContinueComesOnlyAfterTheTokenAndSizeChecks) {
   ServedAgent served({}, Executors{});
   std::string token = served.pair();
   std::string body = R"({"method":"GET","url":"http://127.0.0.1:1/"})";
-  std::string expect = "Expect: 100-continue\r\nContent-Length: " + std::to_string(body.size()) + "\r\n";
+  std::string expect =
+      "Expect: 100-continue\r\nContent-Length: " + std::to_string(body.size()) + "\r\n";
   {
     RawClient unpaired(served.port());
     unpaired.send(head("POST /v1/execute HTTP/1.1", served.port(), expect));
@@ -105,7 +108,8 @@ TEST(Connection, OneHundredContinueComesOnlyAfterTheTokenAndSizeChecks) {
     EXPECT_EQ(too_large.read_bytes(12), "HTTP/1.1 413");
   }
   RawClient paired(served.port());
-  paired.send(head("POST /v1/execute HTTP/1.1", served.port(), "Authorization: Bearer " + token + "\r\n" + expect));
+  paired.send(head("POST /v1/execute HTTP/1.1", served.port(),
+                   "Authorization: Bearer " + token + "\r\n" + expect));
   EXPECT_EQ(paired.read_bytes(25), "HTTP/1.1 100 Continue\r\n\r\n");
   paired.send(body);
   // No executor in this build of the fixture: the route reaches it and says so.

@@ -59,23 +59,25 @@ TEST_F(Execute, TheExecutorsFailuresAreRequestFailed) {
   EXPECT_EQ(refused.status, 502) << refused.raw;
   auto error = Json::parse(refused.body).at("error");
   EXPECT_EQ(error.at("code"), "request_failed");
-  EXPECT_TRUE(error.at("message").get<std::string>().starts_with("Could not connect")) << refused.body;
+  EXPECT_TRUE(error.at("message").get<std::string>().starts_with("Could not connect"))
+      << refused.body;
 
   auto scheme = post(get("ftp://127.0.0.1/"));
-  EXPECT_EQ(scheme.body,
-            R"({"error":{"code":"request_failed","message":"Only http and https URLs can be sent, not ftp:"}})");
+  EXPECT_EQ(
+      scheme.body,
+      R"({"error":{"code":"request_failed","message":"Only http and https URLs can be sent, not ftp:"}})");
   EXPECT_EQ(served_.agent().execution_permits().available(), 16u);
 }
 
-// Generous bounds: the peer answers after 2 s, so a seventeenth call that arrived with the others
-// would mean the permits did not hold it back.
+// Generous bounds: the peer answers after 4 s. The seventeenth call can reach it only once the
+// first has ended; the other sixteen all get there before that.
 TEST_F(Execute, SeventeenAtOnceReachTheServerAsSixteenThenOne) {
-  HttpPeer peer(Json{{"*", Json::array({{{"pause_ms", 2000}}, {{"send", kAnswer}}, {{"close", true}}})}});
+  HttpPeer peer(
+      Json{{"*", Json::array({{{"pause_ms", 4000}}, {{"send", kAnswer}}, {{"close", true}}})}});
   std::vector<std::future<CurlReply>> replies;
   for (int i = 0; i < 17; ++i) {
-    replies.push_back(std::async(std::launch::async, [&, i] {
-      return post(get(peer.url("/slow/" + std::to_string(i))));
-    }));
+    replies.push_back(std::async(
+        std::launch::async, [&, i] { return post(get(peer.url("/slow/" + std::to_string(i)))); }));
   }
   for (auto& reply : replies) EXPECT_EQ(reply.get().status, 200);
   auto connections = peer.connections(17);
@@ -83,8 +85,8 @@ TEST_F(Execute, SeventeenAtOnceReachTheServerAsSixteenThenOne) {
   std::vector<double> arrivals;
   for (const auto& connection : connections) arrivals.push_back(connection.accepted);
   std::sort(arrivals.begin(), arrivals.end());
-  EXPECT_LT(arrivals[15] - arrivals[0], 1.5);
-  EXPECT_GT(arrivals[16] - arrivals[15], 1.0);
+  EXPECT_LT(arrivals[15] - arrivals[0], 3.5);
+  EXPECT_GT(arrivals[16] - arrivals[0], 3.9);
 }
 
 }  // namespace

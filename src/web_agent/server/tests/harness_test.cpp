@@ -1,12 +1,11 @@
 // build/agent-test-harness as a program: the Done-means road from outside, with curl as the
 // page and the harness's standard input as the desktop user.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <future>
@@ -137,7 +136,8 @@ TEST(Harness, DisablingRefusesNewConnectionsWhileAnOpenOneIsServed) {
   EXPECT_EQ(open.reply().result_int(), 200);
   harness.send("enable false");
   EXPECT_EQ(harness.lines_until("PORT ").back(), "PORT none");
-  EXPECT_EQ(curl(port, "/v1/hello", {"-H", host_header(port)}).raw.find("HTTP/1.1"), std::string::npos);
+  EXPECT_EQ(curl(port, "/v1/hello", {"-H", host_header(port)}).raw.find("HTTP/1.1"),
+            std::string::npos);
   open.send(hello);
   EXPECT_EQ(open.reply().result_int(), 200);
   harness.send("enable true");

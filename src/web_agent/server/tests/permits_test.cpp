@@ -39,7 +39,8 @@ class Permits : public ::testing::Test {
     return R"({"method":"GET","url":"http://slow.invalid/)" + std::to_string(n) + R"("})";
   }
   void wait_for_queue(std::size_t waiting) {
-    while (served_.agent().execution_permits().waiting() < waiting) std::this_thread::sleep_for(2ms);
+    while (served_.agent().execution_permits().waiting() < waiting)
+      std::this_thread::sleep_for(2ms);
   }
   static http::HttpResponse ok() {
     http::HttpResponse response;
@@ -92,8 +93,10 @@ TEST_F(Permits, SixteenRunAtOnceAndTheOthersStartInArrivalOrder) {
   int failures = 0;
   for (std::size_t i = 0; i < replies.size(); ++i) {
     auto reply = replies[i].get();
-    if (reply.status == 502) ++failures;
-    else EXPECT_EQ(reply.status, 200) << i << reply.raw;
+    if (reply.status == 502)
+      ++failures;
+    else
+      EXPECT_EQ(reply.status, 200) << i << reply.raw;
     // A gRPC status other than OK is still a reply of the call.
     if (i == 18) EXPECT_NE(reply.body.find(R"("statusCode":5)"), std::string::npos) << reply.body;
   }

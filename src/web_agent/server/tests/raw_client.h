@@ -44,7 +44,8 @@ class RawClient {
     boost::asio::buffer_copy(boost::asio::buffer(out), buffer_.data(), from_buffer);
     buffer_.consume(from_buffer);
     std::size_t got = from_buffer;
-    if (got < count) got += boost::asio::read(socket_, boost::asio::buffer(&out[got], count - got), ec);
+    if (got < count)
+      got += boost::asio::read(socket_, boost::asio::buffer(&out[got], count - got), ec);
     out.resize(got);
     return out;
   }

@@ -158,8 +158,8 @@ class ServedAgent {
     config.extra_origins.push_back(kExtra);
     auto notifier = std::make_unique<RecordingNotifier>();
     notifier_ = notifier.get();
-    agent_ = Agent::with_config(std::move(config), dir_.path() / "web-agent.json",
-                                std::move(notifier));
+    agent_ =
+        Agent::with_config(std::move(config), dir_.path() / "web-agent.json", std::move(notifier));
     for (int i = 0; i < 4; ++i) threads_.emplace_back([this] { io_.run(); });
     executors_ = std::move(executors);
     start(ports);

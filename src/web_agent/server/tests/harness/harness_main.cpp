@@ -81,8 +81,7 @@ int main(int argc, char** argv) {
   auto agent = Agent::create(config_path, std::make_unique<PrintingNotifier>());
   server::Executors executors = server::real_executors();
   auto start = [&] {
-    asio::co_spawn(io, server::start(agent, io.get_executor(), executors, ports),
-                   asio::use_future)
+    asio::co_spawn(io, server::start(agent, io.get_executor(), executors, ports), asio::use_future)
         .get();
     print_port(*agent);
   };
@@ -97,7 +96,8 @@ int main(int argc, char** argv) {
       std::string id, choice;
       words >> id >> choice;
       auto answered = agent->answer_pairing(id, choice == "true");
-      print_json({{"answer", answered ? nlohmann::ordered_json() : nlohmann::ordered_json(answered.message())}});
+      print_json({{"answer", answered ? nlohmann::ordered_json()
+                                      : nlohmann::ordered_json(answered.message())}});
     } else if (command == "enable") {
       std::string choice;
       words >> choice;
@@ -122,7 +122,8 @@ int main(int argc, char** argv) {
         continue;
       }
       auto set = agent->set_extra_origins(*entries);
-      print_json({{"extra", set ? nlohmann::ordered_json() : nlohmann::ordered_json(set.message())}});
+      print_json(
+          {{"extra", set ? nlohmann::ordered_json() : nlohmann::ordered_json(set.message())}});
     } else if (command == "status") {
       print_json({{"status", to_json(agent->status())}});
     } else if (!command.empty()) {

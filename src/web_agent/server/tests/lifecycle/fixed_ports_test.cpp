@@ -14,7 +14,8 @@ using boost::asio::ip::tcp;
 
 std::list<tcp::acceptor> take(boost::asio::io_context& io, std::vector<std::uint16_t> ports) {
   std::list<tcp::acceptor> taken;
-  for (auto port : ports) taken.emplace_back(io, tcp::endpoint(boost::asio::ip::address_v4::loopback(), port));
+  for (auto port : ports)
+    taken.emplace_back(io, tcp::endpoint(boost::asio::ip::address_v4::loopback(), port));
   return taken;
 }
 
@@ -31,7 +32,8 @@ TEST(FixedPorts, TheFirstFreePortOfTheListIsUsed) {
   EXPECT_FALSE(status.error);
   EXPECT_EQ(request(47812, "GET", "/v1/hello", kBuiltin).status, 200);
   // The Host check compares with the real port.
-  auto other = curl(47812, "/v1/hello", {"-H", "Host: 127.0.0.1:47811", "-H", std::string("Origin: ") + kBuiltin});
+  auto other = curl(47812, "/v1/hello",
+                    {"-H", "Host: 127.0.0.1:47811", "-H", std::string("Origin: ") + kBuiltin});
   EXPECT_EQ(other.status, 403);
 }
 
@@ -41,9 +43,10 @@ TEST(FixedPorts, AllTakenGivesTheErrorNamingTheRangeAndTheLastPort) {
   ServedAgent served({}, {}, kDefaultPorts);
   auto status = served.agent().status();
   EXPECT_FALSE(status.port);
-  EXPECT_EQ(status.error,
-            "Could not listen on any of the ports 47811\u201347815 (127.0.0.1:47815: Address already "
-            "in use (os error 98)). Close the program that uses them and restart Quelvar.");
+  EXPECT_EQ(
+      status.error,
+      "Could not listen on any of the ports 47811\u201347815 (127.0.0.1:47815: Address already "
+      "in use (os error 98)). Close the program that uses them and restart Quelvar.");
 }
 
 TEST(FixedPorts, ARestartRebindsTheFirstPortWhileAClosedConnectionWaits) {
