@@ -1,8 +1,15 @@
 // Starting and stopping on ephemeral ports: one listener however often it is started, a stop
 // that refuses new connections while open ones are served, and the start error's text.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <boost/asio/ip/tcp.hpp>
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <thread>
 
 #include "web_agent/server/tests/raw_client.h"
 #include "web_agent/server/tests/server_fixture.h"
@@ -79,6 +86,42 @@ TEST(Lifecycle, EveryPortTakenGivesTheErrorWhichStaysUntilAStartSucceeds) {
   EXPECT_NE(status.port.value_or(0), 0);
   EXPECT_NE(status.port, b);
   EXPECT_FALSE(status.error);
+}
+
+// With no descriptor left, accepting fails again and again; the loop pauses and goes on, and the
+// waiting connection is served once descriptors are free. (In a child: the limit is per process.)
+TEST(Lifecycle, AcceptFailuresNeverEndTheLoop) {
+  TempDir dir;
+  std::string said = test_support::in_child([&]() -> std::string {
+    ServedAgent served;
+    auto port = served.port();
+    rlimit limit{256, 256};
+    if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) return "setrlimit failed";
+    std::vector<int> filler;
+    while (true) {
+      int fd = ::fcntl(0, F_DUPFD_CLOEXEC, 0);  // not inherited by curl
+      if (fd < 0) break;
+      filler.push_back(fd);
+    }
+    // curl runs as a process of its own with its own descriptors; the shell opens its output.
+    auto out = (dir.path() / "reply").string();
+    std::string command = "curl -sS --noproxy '*' --max-time 20 -o '" + out +
+                          "' -H 'Host: 127.0.0.1:" + std::to_string(port) +
+                          "' -H 'Origin: " + kBuiltin +
+                          "' http://127.0.0.1:" + std::to_string(port) + "/v1/hello &";
+    if (std::system(command.c_str()) != 0) return "could not start curl";
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));  // several failed accepts
+    for (int fd : filler) ::close(fd);
+    for (int i = 0; i < 200; ++i) {
+      std::ifstream in(out);
+      std::stringstream text;
+      text << in.rdbuf();
+      if (!text.str().empty()) return text.str();
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return "no reply";
+  });
+  EXPECT_NE(said.find(R"("agent":"quelvar-desktop")"), std::string::npos) << said;
 }
 
 }  // namespace
