@@ -11,7 +11,19 @@ namespace quelvar::updater {
 namespace {
 
 constexpr std::string_view kCommentPrefix = "untrusted comment: minisign public key ";
-constexpr std::size_t kSettingLength = 152;
+
+// minisign writes the key id in upper-case hex without leading zeros; a padded id is accepted too.
+bool names_key_id(std::string_view comment_id, const std::string& key_id) {
+  if (comment_id.empty() || comment_id.size() > key_id.size()) return false;
+  for (const char c : comment_id) {
+    if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))) return false;
+  }
+  const auto significant = [](std::string_view hex) {
+    const std::size_t first = hex.find_first_not_of('0');
+    return first == std::string_view::npos ? std::string_view("0") : hex.substr(first);
+  };
+  return significant(comment_id) == significant(key_id);
+}
 
 }  // namespace
 
@@ -26,7 +38,6 @@ std::string key_id_hex(const KeyId& key_id) {
 }
 
 std::optional<PublicKey> parse_public_key(std::string_view setting) {
-  if (setting.size() != kSettingLength) return std::nullopt;
   const std::optional<std::string> file = support::decode_base64(setting);
   if (!file || !file->ends_with('\n')) return std::nullopt;
   const std::string_view text(*file);
@@ -44,7 +55,7 @@ std::optional<PublicKey> parse_public_key(std::string_view setting) {
   }
   std::memcpy(key.key_id.data(), key_bytes->data() + 2, key.key_id.size());
   std::memcpy(key.key.data(), key_bytes->data() + 2 + key.key_id.size(), key.key.size());
-  if (comment.substr(kCommentPrefix.size()) != key_id_hex(key.key_id)) return std::nullopt;
+  if (!names_key_id(comment.substr(kCommentPrefix.size()), key_id_hex(key.key_id))) return std::nullopt;
   return key;
 }
 

@@ -16,9 +16,10 @@ struct PublicKey {
   std::array<unsigned char, 32> key{};
 };
 
-// `setting` is the Base64 (strict, 152 characters) of the two lines "untrusted comment: minisign
-// public key " + the key id in 16 upper-case hex digits, and the key line: Base64 of "Ed", the
-// key id and the key. The comment's key id must be the key line's. Nothing when any of it is off.
+// `setting` is the strict Base64 of the two lines "untrusted comment: minisign public key " + the
+// key id in upper-case hex (minisign leaves out leading zeros; 16 digits at most), and the key
+// line: Base64 of "Ed", the key id and the key. The comment's key id must be the key line's.
+// Nothing when any of it is off.
 std::optional<PublicKey> parse_public_key(std::string_view setting);
 
 // A key id as minisign shows it: the bytes read as a little-endian number, 16 upper-case hex

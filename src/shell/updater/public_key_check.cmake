@@ -31,16 +31,14 @@ function(quelvar_base64_bytes out text)
   set(${out} "${bytes}" PARENT_SCOPE)
 endfunction()
 
-# Fails the configuration unless `key` is 152 characters of Base64 of the two-line minisign
-# public-key file: "untrusted comment: minisign public key " + the key id in 16 hex digits, then
-# the key line, Base64 of "Ed", the same key id (little-endian) and the 32-byte Ed25519 key.
+# Fails the configuration unless `key` is the Base64 of the two-line minisign public-key file:
+# "untrusted comment: minisign public key " + the key id in upper-case hex (minisign leaves out
+# leading zeros), then the key line, Base64 of "Ed", the same key id (little-endian) and the
+# 32-byte Ed25519 key.
 function(quelvar_check_updater_pubkey key)
   set(problem "")
-  string(LENGTH "${key}" length)
   quelvar_base64_bytes(bytes "${key}")
-  if(NOT length EQUAL 152)
-    set(problem "it has ${length} characters instead of 152")
-  elseif(bytes STREQUAL "")
+  if(bytes STREQUAL "")
     set(problem "it is not standard Base64")
   else()
     set(text "")
@@ -74,9 +72,12 @@ function(quelvar_check_updater_pubkey key)
           string(SUBSTRING "${hex_digits}" ${low} 1 low)
           string(APPEND key_id "${high}${low}")
         endforeach()
+        string(REGEX REPLACE "^0+(.)" "\\1" comment_significant "${comment_id}")
+        string(REGEX REPLACE "^0+(.)" "\\1" key_significant "${key_id}")
+        string(LENGTH "${comment_id}" comment_length)
         if(NOT algorithm STREQUAL "69;100")
           set(problem "its key line is not an Ed25519 (\"Ed\") key")
-        elseif(NOT comment_id STREQUAL key_id)
+        elseif(comment_length GREATER 16 OR NOT comment_significant STREQUAL key_significant)
           set(problem "the comment names key id ${comment_id} but the key line holds ${key_id}")
         endif()
       endif()

@@ -18,6 +18,10 @@ namespace {
 const std::string kComment = "untrusted comment: minisign public key 16477052426B0A73";
 const std::string kKeyLine = "RWRzCmtCUnBHFovXf6FoKny2y2Y/tJLznKLFsZnvP7vmZaWuWtKOWQwk";
 
+// One whose key id starts with a zero, which minisign leaves out of the comment.
+const std::string kShortComment = "untrusted comment: minisign public key 4517F9858C7C30F";
+const std::string kShortKeyLine = "RWQPw8dYmH9RBBeDc5BB8tT0jVSl4/Aab4JTCvFgi4E+xADn1dBB73lL";
+
 std::string with_algorithm(const std::string& algorithm) {
   std::string bytes = *support::decode_base64(kKeyLine);
   bytes.replace(0, 2, algorithm);
@@ -58,6 +62,16 @@ std::vector<Case> cases() {
       {"signature algorithm in the key line",
        support::encode_base64(kComment + "\n" + with_algorithm("ED") + "\n"), "(none)"},
       {"empty", "", "(none)"},
+      {"key id without its leading zero, as minisign writes it",
+       support::encode_base64(kShortComment + "\n" + kShortKeyLine + "\n"), "04517F9858C7C30F"},
+      {"key id with its leading zero",
+       support::encode_base64("untrusted comment: minisign public key 04517F9858C7C30F\n" +
+                              kShortKeyLine + "\n"),
+       "04517F9858C7C30F"},
+      {"key id with one zero too many",
+       support::encode_base64("untrusted comment: minisign public key 004517F9858C7C30F\n" +
+                              kShortKeyLine + "\n"),
+       "(none)"},
   };
 }
 

@@ -92,7 +92,9 @@ void make_certificates(const TempDir& dir) {
 std::string key_id_of(const TempDir& dir, const std::string& pub) {
   const std::string text = dir.read(pub);
   const std::string prefix = "untrusted comment: minisign public key ";
-  return text.substr(prefix.size(), 16);
+  // minisign leaves out leading zeros; messages show all sixteen digits.
+  const std::string id = text.substr(prefix.size(), text.find('\n') - prefix.size());
+  return std::string(16 - id.size(), '0') + id;
 }
 
 // Starts the server; its first output line is the port it listens on.
