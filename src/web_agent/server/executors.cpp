@@ -6,18 +6,19 @@
 #include <variant>
 
 #include "grpc_exec/call.h"
+#include "grpc_exec/inspect.h"
 #include "http_exec/executor.h"
 
 namespace quelvar::web_agent::server {
 namespace {
 
-// The gRPC call blocks its thread for the whole call (up to its deadline), so it gets a thread
-// of its own rather than one of a shared pool.
-void run_grpc(grpc_exec::GrpcRequest request,
-              std::function<void(support::Result<grpc_exec::GrpcResponse>)> done) {
-  auto call = [request = std::move(request), done]() {
-    auto outcome = grpc_exec::execute(request);
-    if (auto* response = std::get_if<grpc_exec::GrpcResponse>(&outcome)) {
+// The gRPC operations block their thread for the whole call (up to its deadline), so each gets a
+// thread of its own rather than one of a shared pool.
+template <class In, class Out, std::variant<Out, std::string> (*Run)(In)>
+void on_own_thread(In request, std::function<void(support::Result<Out>)> done) {
+  auto call = [request = std::move(request), done]() mutable {
+    auto outcome = Run(std::move(request));
+    if (auto* response = std::get_if<Out>(&outcome)) {
       done(std::move(*response));
     } else {
       done(support::Failure{std::get<std::string>(std::move(outcome))});
@@ -30,6 +31,15 @@ void run_grpc(grpc_exec::GrpcRequest request,
   }
 }
 
+std::variant<grpc_exec::GrpcResponse, std::string> call_grpc(grpc_exec::GrpcRequest request) {
+  return grpc_exec::execute(request);
+}
+
+std::variant<grpc_exec::ReflectionResponse, std::string> list_services(
+    grpc_exec::ReflectionRequest request) {
+  return grpc_exec::inspect(std::move(request));
+}
+
 }  // namespace
 
 Executors real_executors() {
@@ -39,7 +49,9 @@ Executors real_executors() {
                       std::function<void(support::Result<http::HttpResponse>)> done) {
     http::execute_with(std::move(request), std::move(done));
   };
-  executors.grpc = run_grpc;
+  executors.grpc = on_own_thread<grpc_exec::GrpcRequest, grpc_exec::GrpcResponse, call_grpc>;
+  executors.inspect =
+      on_own_thread<grpc_exec::ReflectionRequest, grpc_exec::ReflectionResponse, list_services>;
   return executors;
 }
 

@@ -5,9 +5,8 @@
 
 namespace quelvar::web_agent::server {
 
-// HTTP through http::execute_with without stream control; gRPC calls through
-// grpc_exec::execute on a thread of their own. Service listing is left empty until reflection
-// is part of the build; its route then answers 502 "Internal error".
+// HTTP through http::execute_with without stream control; gRPC calls and service listings
+// through grpc_exec::execute and grpc_exec::inspect, each on a thread of its own.
 Executors real_executors();
 
 }  // namespace quelvar::web_agent::server
