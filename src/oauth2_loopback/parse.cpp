@@ -29,14 +29,6 @@ std::optional<std::uint16_t> parse_port(std::string_view text) {
   return static_cast<std::uint16_t>(value);
 }
 
-std::string ascii_lower(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return lower;
-}
-
 }  // namespace
 
 Result<Loopback> parse_loopback(std::string_view callback_url) {
@@ -64,7 +56,7 @@ Result<Loopback> parse_loopback(std::string_view callback_url) {
   } else {
     const std::size_t colon = authority.rfind(':');
     if (colon == std::string_view::npos) return refused;
-    loopback.host = ascii_lower(authority.substr(0, colon));
+    loopback.host = support::ascii_lower(authority.substr(0, colon));
     port_text = authority.substr(colon + 1);
   }
   if (loopback.host != "::1" && loopback.host != "127.0.0.1" && loopback.host != "localhost") {

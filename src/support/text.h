@@ -1,6 +1,7 @@
 // Text helpers on UTF-8 that follow Unicode rather than ASCII.
 #pragma once
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -16,5 +17,8 @@ std::string_view trim_white_space(std::string_view text);
 
 // The words of `text` between runs of White_Space characters; no empty words.
 std::vector<std::string_view> split_white_space(std::string_view text);
+
+// `text` with A-Z lowered and every other byte kept (for names that compare without ASCII case).
+std::string ascii_lower(std::string_view text);
 
 }  // namespace quelvar::support

@@ -74,5 +74,11 @@ TEST(SplitWhiteSpace, Table) {
   }
 }
 
+TEST(AsciiLower, LowersOnlyAsciiLetters) {
+  EXPECT_EQ(ascii_lower("LOCALHOST:47811"), "localhost:47811");
+  EXPECT_EQ(ascii_lower("[@Z`a{]"), "[@z`a{]");
+  EXPECT_EQ(ascii_lower("\xC3\x89T\xC3\xA9"), "\xC3\x89t\xC3\xA9");  // É stays, T lowers
+}
+
 }  // namespace
 }  // namespace quelvar::support

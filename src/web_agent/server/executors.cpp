@@ -1,0 +1,58 @@
+// The executors of this build, behind the one interface the router awaits.
+#include "web_agent/server/executors.h"
+
+#include <system_error>
+#include <thread>
+#include <variant>
+
+#include "grpc_exec/call.h"
+#include "grpc_exec/inspect.h"
+#include "http_exec/executor.h"
+
+namespace quelvar::web_agent::server {
+namespace {
+
+// The gRPC operations block their thread for the whole call (up to its deadline), so each gets a
+// thread of its own rather than one of a shared pool.
+template <class In, class Out, std::variant<Out, std::string> (*Run)(In)>
+void on_own_thread(In request, std::function<void(support::Result<Out>)> done) {
+  auto call = [request = std::move(request), done]() mutable {
+    auto outcome = Run(std::move(request));
+    if (auto* response = std::get_if<Out>(&outcome)) {
+      done(std::move(*response));
+    } else {
+      done(support::Failure{std::get<std::string>(std::move(outcome))});
+    }
+  };
+  try {
+    std::thread(std::move(call)).detach();
+  } catch (const std::system_error&) {
+    done(support::Failure{"Could not start the gRPC call: no thread is available"});
+  }
+}
+
+std::variant<grpc_exec::GrpcResponse, std::string> call_grpc(grpc_exec::GrpcRequest request) {
+  return grpc_exec::execute(request);
+}
+
+std::variant<grpc_exec::ReflectionResponse, std::string> list_services(
+    grpc_exec::ReflectionRequest request) {
+  return grpc_exec::inspect(std::move(request));
+}
+
+}  // namespace
+
+Executors real_executors() {
+  Executors executors;
+  // Runs on a thread of its own and calls back there; the router's bridge resumes the connection.
+  executors.http = [](http::HttpRequest request,
+                      std::function<void(support::Result<http::HttpResponse>)> done) {
+    http::execute_with(std::move(request), std::move(done));
+  };
+  executors.grpc = on_own_thread<grpc_exec::GrpcRequest, grpc_exec::GrpcResponse, call_grpc>;
+  executors.inspect =
+      on_own_thread<grpc_exec::ReflectionRequest, grpc_exec::ReflectionResponse, list_services>;
+  return executors;
+}
+
+}  // namespace quelvar::web_agent::server

@@ -1,0 +1,12 @@
+// The executors this build hands the agent's body routes to.
+#pragma once
+
+#include "web_agent/server/server.h"
+
+namespace quelvar::web_agent::server {
+
+// HTTP through http::execute_with without stream control; gRPC calls and service listings
+// through grpc_exec::execute and grpc_exec::inspect, each on a thread of its own.
+Executors real_executors();
+
+}  // namespace quelvar::web_agent::server
