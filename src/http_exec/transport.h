@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "http_exec/executor.h"
 #include "http_exec/response_head.h"
 #include "http_exec/timing.h"
 
@@ -22,6 +23,10 @@ struct HopRequest {
   const std::string* body = nullptr;      // no body when null or empty; outlives the hop
   bool skip_tls_verification = false;
   bool follow_redirects = false;  // end the hop at the head of a redirect that will be followed
+  // A controlled call: its stop is watched at every turn, and an event-stream answer has no
+  // deadline after its head and hands each kept piece to `on_chunk`. Outlives the hop.
+  StreamControl* control = nullptr;
+  Clock::time_point start{};  // the call's start instant, for each piece's atMs
 };
 
 struct HopResult {
@@ -32,6 +37,7 @@ struct HopResult {
     kDeadline,  // the call's deadline passed
     kFailed,    // libcurl failed; see curl_code
     kNoClient,  // libcurl's handles could not be made
+    kStopped,   // the control's stop signal fired; see event_stream for what that means
   };
   End end = End::kFailed;
   int curl_code = 0;
@@ -40,6 +46,7 @@ struct HopResult {
   Clock::time_point head_end{};  // when the final head ended
   std::string body;
   bool truncated = false;
+  bool event_stream = false;  // a controlled call whose final head said text/event-stream
   long http_version = 0;  // CURLINFO_HTTP_VERSION
 };
 
