@@ -5,22 +5,14 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
-#include <boost/asio/experimental/concurrent_channel.hpp>
-#include <boost/asio/this_coro.hpp>
-#include <boost/asio/use_awaitable.hpp>
-
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <mutex>
 #include <unordered_map>
 #include <utility>
 
 namespace quelvar::http {
-
-namespace asio = boost::asio;
-// Its sends post the waiter's completion to the waiter's executor: no waiter code runs under
-// our locks.
-using WakeChannel = asio::experimental::concurrent_channel<void(boost::system::error_code)>;
 
 namespace detail {
 
@@ -37,7 +29,7 @@ struct StopState {
   bool closed = false;
   int receivers = 0;
   int wake_fd = -1;
-  std::list<std::shared_ptr<WakeChannel>> waiters;
+  std::list<std::function<void()>> waiters;
 };
 
 }  // namespace detail
@@ -56,7 +48,13 @@ bool set_stop(StopState& state) {
     if (::write(state.wake_fd, &one, sizeof one) < 0) {
       // The counter cannot overflow from one write; nothing else can fail here.
     }
-    for (const auto& waiter : state.waiters) waiter->try_send(boost::system::error_code{});
+    for (const auto& waiter : state.waiters) {
+      try {
+        waiter();
+      } catch (...) {
+        // A waiter that cannot be told still sees the value at its next look.
+      }
+    }
     state.waiters.clear();
   }
   return true;
@@ -217,27 +215,29 @@ bool cancel_call(const std::string& call_id) {
   }
 }
 
-asio::awaitable<void> stopped(std::optional<StopReceiver> receiver) {
-  auto executor = co_await asio::this_coro::executor;
-  auto wake = std::make_shared<WakeChannel>(executor, 1);
-  std::shared_ptr<StopState> state = receiver ? receiver->state_ : nullptr;
-  if (state) {
-    std::lock_guard lock(state->mutex);
-    if (state->value) co_return;
-    if (!state->closed) state->waiters.push_back(wake);
+std::shared_ptr<void> StopReceiver::on_stop(std::function<void()> wake) const {
+  if (!state_) return nullptr;
+  std::lock_guard lock(state_->mutex);
+  if (state_->value) {
+    wake();
+    return nullptr;
   }
-  // Leaves the waiter list on every way out, cancellation included.
-  struct Leave {
-    std::shared_ptr<StopState> state;
-    std::shared_ptr<WakeChannel> wake;
-    ~Leave() {
+  if (state_->closed) return nullptr;  // a closed false signal never wakes anyone
+  // The handle leaves the list, unless a stop or the close has emptied it already.
+  struct Unregister {
+    std::weak_ptr<StopState> weak;
+    std::list<std::function<void()>>::iterator at;
+    ~Unregister() {
+      auto state = weak.lock();
       if (!state) return;
       std::lock_guard lock(state->mutex);
-      state->waiters.remove(wake);
+      if (!state->value && !state->closed) state->waiters.erase(at);
     }
-  } leave{state, wake};
-  // Without a receiver, or closed while false, nothing is ever sent: only cancellation ends it.
-  co_await wake->async_receive(asio::use_awaitable);
+  };
+  auto handle = std::make_shared<Unregister>();
+  handle->weak = state_;
+  handle->at = state_->waiters.insert(state_->waiters.end(), std::move(wake));
+  return handle;
 }
 
 }  // namespace quelvar::http

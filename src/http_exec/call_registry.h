@@ -3,7 +3,11 @@
 #pragma once
 
 #include <boost/asio/awaitable.hpp>
+#include <boost/asio/experimental/concurrent_channel.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -32,10 +36,13 @@ class StopReceiver {
   // An eventfd that turns readable when the value turns true; never read from, so it stays
   // readable. For poll-style waits (the executor passes it to curl_multi_poll).
   int wake_fd() const;
+  // Calls `wake` once when the value turns true, or at once (on this thread) when it already
+  // is; never when the signal closes while false. Dropping the handle unregisters it. `wake`
+  // runs under the signal's lock, so it must only hand the news on (post, send), never wait.
+  [[nodiscard]] std::shared_ptr<void> on_stop(std::function<void()> wake) const;
 
  private:
   friend support::Result<Registration> register_call(const std::string& call_id);
-  friend boost::asio::awaitable<void> stopped(std::optional<StopReceiver> receiver);
   explicit StopReceiver(std::shared_ptr<detail::StopState> state);
   std::shared_ptr<detail::StopState> state_;
 };
@@ -78,7 +85,16 @@ bool cancel_call(const std::string& call_id);
 
 // Completes once the stop value is true (at once when it already is). Never completes without
 // a receiver, or when the signal is closed while false: race it against the work it may stop.
-// Cancellation through the awaiting operation's slot ends it with operation_aborted.
-boost::asio::awaitable<void> stopped(std::optional<StopReceiver> receiver);
+// Cancellation through the awaiting operation's slot ends it with an error. Defined here, so
+// only the code that awaits it compiles a coroutine.
+inline boost::asio::awaitable<void> stopped(std::optional<StopReceiver> receiver) {
+  // Its sends post the waiter's completion to the waiter's executor: no waiter code runs under
+  // the signal's lock.
+  using Wake = boost::asio::experimental::concurrent_channel<void(boost::system::error_code)>;
+  auto wake = std::make_shared<Wake>(co_await boost::asio::this_coro::executor, 1);
+  std::shared_ptr<void> registration;
+  if (receiver) registration = receiver->on_stop([wake] { wake->try_send(boost::system::error_code{}); });
+  co_await wake->async_receive(boost::asio::use_awaitable);
+}
 
 }  // namespace quelvar::http

@@ -160,6 +160,26 @@ TEST(CallRegistry, ACancelFromAnotherThreadWakesAWaitingCoroutine) {
   EXPECT_EQ(winner, kStop);
 }
 
+TEST(CallRegistry, OnStopWakesRegisteredWaitersOnceAndNoneThatLeft) {
+  auto call = registered("waiters");
+  int kept = 0, left = 0, late = 0;
+  auto keep = call.receiver.on_stop([&] { ++kept; });
+  { auto gone = call.receiver.on_stop([&] { ++left; }); }
+  EXPECT_TRUE(cancel_call("waiters"));
+  EXPECT_TRUE(cancel_call("waiters"));
+  auto after = call.receiver.on_stop([&] { ++late; });  // already true: at once
+  EXPECT_EQ(kept, 1);
+  EXPECT_EQ(left, 0);
+  EXPECT_EQ(late, 1);
+
+  auto closing = registered("closing");
+  int woken = 0;
+  auto waiter = closing.receiver.on_stop([&] { ++woken; });
+  auto replacement = registered("closing");  // closes the first signal while false
+  EXPECT_TRUE(cancel_call("closing"));
+  EXPECT_EQ(woken, 0);
+}
+
 TEST(CallRegistry, AgentKeysShareTheNameSpace) {
   auto agent = registered("agent|https://app.example|c1");
   auto page = registered("agent|x");
