@@ -18,6 +18,7 @@
 #include "app/install_source.h"
 #include "folder_sync/folder_sync.h"
 #include "grpc_exec/call.h"
+#include "grpc_exec/inspect.h"
 #include "grpc_exec/record_readers.h"
 #include "grpc_exec/record_writers.h"
 #include "http_exec/call_registry.h"
@@ -142,9 +143,14 @@ asio::awaitable<Reply> execute_grpc(Invocation inv) {
   co_return shell::resolved(grpc_exec::to_ipc_text(std::get<grpc_exec::GrpcResponse>(std::move(result))));
 }
 
+// Like execute_grpc: the listing blocks its thread until it ends or its time-out passes.
 asio::awaitable<Reply> inspect_grpc_reflection(Invocation inv) {
-  shell::read_argument(inv, "request", grpc_exec::read_reflection_request);
-  co_return unavailable(inv);
+  auto request = shell::read_argument(inv, "request", grpc_exec::read_reflection_request);
+  auto job = [request = std::move(request)] { return grpc_exec::inspect(request); };
+  auto result = co_await shell::run_blocking(std::move(job));
+  if (auto* error = std::get_if<std::string>(&result)) co_return shell::rejected(std::move(*error));
+  co_return shell::resolved(
+      grpc_exec::to_ipc_text(std::get<grpc_exec::ReflectionResponse>(std::move(result))));
 }
 
 asio::awaitable<Reply> web_agent_set_enabled(Invocation inv) {

@@ -11,9 +11,11 @@
 #include <string_view>
 #include <variant>
 
+#include "app/commands.h"
 #include "assets/table.h"
 #include "config/context.h"
 #include "shell/shell.h"
+#include "support/json_write.h"
 
 namespace quelvar::app {
 namespace {
@@ -26,11 +28,28 @@ constexpr std::size_t kContextStack = 8 * 1024 * 1024;  // 8,388,608 bytes
   _exit(101);  // never abort(): that would be 134
 }
 
-// Runs once the window "main" exists; the web agent is created here when it arrives.
-void on_setup(shell::Application&) {}
+// Runs once the window "main" exists, before any call of the page can arrive.
+void on_setup(shell::Application& app) { app::setup(shell::handle(app)); }
 
-// The one place every download outcome passes; the command bridge delivers it to the page.
-void on_download(shell::Application&, const shell::DownloadOutcome&) {}
+std::string file_name(const std::string& path) {
+  const auto slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The one place every download outcome passes: it reaches the page as an event.
+void on_download(shell::Application& app, const shell::DownloadOutcome& outcome) {
+  std::string payload = "{\"fileName\":";
+  support::append_json_string(payload, file_name(outcome.path));
+  if (outcome.succeeded) {
+    payload += ",\"path\":";
+    support::append_json_string(payload, outcome.path);
+  } else {
+    payload += ",\"error\":";
+    support::append_json_string(payload, outcome.error);
+  }
+  payload += '}';
+  shell::handle(app).emit(outcome.succeeded ? "download://finished" : "download://failed", std::move(payload));
+}
 
 struct ContextJob {
   const assets::AssetTable* table = nullptr;
@@ -79,22 +98,22 @@ void run(std::span<char* const> args) {
   shell::Builder builder = shell::default_builder();
   // 2. The services, in this order; each one's issue fills its slot.
   shell::register_service(builder, {"single-instance"});
-  shell::register_service(builder, {"deep-link"});
-  shell::register_service(builder, {"opener"});
+  shell::register_service(builder, {"deep-link", shell::install_deep_link});
+  shell::register_service(builder, {"opener", shell::install_opener});
   shell::register_service(builder, {"updater"});
-  shell::register_service(builder, {"process"});
+  shell::register_service(builder, {"process", shell::install_process});
   // 3. The setup hook. 4. The command handler: the command table's slot, filled with the IPC bridge.
   shell::set_setup_hook(builder, on_setup);
-  shell::set_command_handler(builder, nullptr);
+  shell::set_command_handler(builder, app::handle);
   shell::set_download_reporter(builder, on_download);
   // 5. The context, on a thread of its own with an 8 MiB stack.
   config::AppContext context = context_on_own_thread();
   // 6. The shell application, then its event loop on this thread.
-  auto built = shell::build(std::move(builder), context, options_from(args));
+  auto built = shell::build(std::move(builder), context, options_from(args), {args.begin(), args.end()});
   if (auto* error = std::get_if<std::string>(&built)) {
     fatal("error while running Quelvar desktop application: " + *error);
   }
-  int status = shell::run(*std::get<shell::AppHandle>(built));
+  int status = shell::run(*std::get<shell::ApplicationPtr>(built));
   // Leave without static destructors: WebKit and GLib threads may still be running.
   std::fflush(nullptr);
   _exit(status);

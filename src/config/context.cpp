@@ -39,7 +39,21 @@ std::variant<AppContext, ContextError> inner(const assets::AssetTable& table) {
   if (table.icon.size() != assets::kIconBytes) {
     return ContextError{"the embedded window icon is not 32x32 RGBA"};
   }
-  return AppContext{&config, &table, table.icon, config.package, {}};
+  return AppContext{&config, &table, table.icon, config.package, permission_grant()};
+}
+
+bool allows(const PermissionGrant& grant, std::string_view name) {
+  for (const std::string_view allowed : grant.allowed) {
+    if (allowed == name) return true;
+  }
+  return false;
+}
+
+bool opener_scheme_allowed(const PermissionGrant& grant, std::string_view scheme) {
+  for (const std::string_view pattern : grant.opener_urls) {
+    if (pattern.substr(0, pattern.find(':')) == scheme) return true;
+  }
+  return false;
 }
 
 }  // namespace quelvar::config

@@ -12,8 +12,23 @@
 
 namespace quelvar::config {
 
-// What the interface may call of the shell's own operations; filled in with the command bridge.
-struct PermissionGrant {};
+// What the page may call of the shell's built-in operations ("plugin:" + service + "|" +
+// operation), compiled from config/permissions.json. Each allowed operation holds for the one
+// window `window` and, with `local_only`, for pages of the embedded assets only.
+struct PermissionGrant {
+  std::span<const std::string_view> allowed;  // full names, in the file's order
+  std::string_view window;
+  bool local_only = true;
+  std::span<const std::string_view> opener_urls;  // "mailto:*", "tel:*", "http://*", "https://*"
+};
+
+PermissionGrant permission_grant();
+
+// Whether the grant allows the operation of exactly this full name.
+bool allows(const PermissionGrant& grant, std::string_view name);
+
+// The schemes the opener's URL scope allows: each pattern's text before its first ':'.
+bool opener_scheme_allowed(const PermissionGrant& grant, std::string_view scheme);
 
 struct AppContext {
   const AppConfig* config = nullptr;

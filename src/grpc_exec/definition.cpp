@@ -76,16 +76,18 @@ class Errors final : public pb::compiler::MultiFileErrorCollector {
   }
 };
 
-std::unique_ptr<pb::SimpleDescriptorDatabase> well_known_files() {
+pb::FileDescriptorProto copy_of(const char* name) {
   // The generated pool only holds plugin.proto when its generated code is linked in.
   (void)pb::compiler::CodeGeneratorRequest::descriptor();
+  const pb::FileDescriptor* file = pb::DescriptorPool::generated_pool()->FindFileByName(name);
+  pb::FileDescriptorProto proto;
+  file->CopyTo(&proto);
+  return proto;
+}
+
+std::unique_ptr<pb::SimpleDescriptorDatabase> well_known_files() {
   auto database = std::make_unique<pb::SimpleDescriptorDatabase>();
-  for (const char* name : kWellKnownFiles) {
-    const pb::FileDescriptor* file = pb::DescriptorPool::generated_pool()->FindFileByName(name);
-    pb::FileDescriptorProto proto;
-    file->CopyTo(&proto);
-    database->Add(proto);
-  }
+  for (const char* name : kWellKnownFiles) database->Add(copy_of(name));
   return database;
 }
 
@@ -118,6 +120,13 @@ std::variant<SchemaHandle, std::string> compile_definition(std::string_view text
   }
   schema->factory = std::make_unique<pb::DynamicMessageFactory>(schema->pool.get());
   return SchemaHandle(std::move(schema));
+}
+
+std::optional<pb::FileDescriptorProto> well_known_file(std::string_view name) {
+  for (const char* known : kWellKnownFiles) {
+    if (name == known) return copy_of(known);
+  }
+  return std::nullopt;
 }
 
 std::unique_ptr<pb::Message> new_message(const Schema& schema, const pb::Descriptor* type) {

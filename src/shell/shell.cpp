@@ -3,6 +3,7 @@
 #include "shell/shell.h"
 
 #include <gtk/gtk.h>
+#include <sys/random.h>
 #include <unistd.h>
 #include <webkit2/webkit2.h>
 
@@ -11,24 +12,11 @@
 #include <map>
 
 #include "assets/resolve.h"
+#include "shell/application.h"
+#include "shell/deep_link.h"
 #include "shell/download_names.h"
 
 namespace quelvar::shell {
-
-struct Window {
-  GtkWindow* window = nullptr;
-  WebKitWebView* view = nullptr;
-};
-
-struct Application {
-  Builder builder;
-  config::AppContext context;
-  RunOptions options;
-  GtkApplication* gtk = nullptr;
-  WebKitWebContext* web_context = nullptr;
-  std::map<std::string, Window, std::less<>> windows;  // by label
-  bool activated = false;
-};
 
 namespace {
 
@@ -141,9 +129,8 @@ void download_started(WebKitWebContext*, WebKitDownload* download, gpointer data
 
 #ifndef QUELVAR_RELEASE
 WebKitWebView* automation_view(WebKitAutomationSession*, gpointer data) {
-  auto* app = static_cast<Application*>(data);
-  auto it = app->windows.find("main");
-  return it == app->windows.end() ? nullptr : it->second.view;
+  Window* main = static_cast<Application*>(data)->window("main");
+  return main ? main->view : nullptr;
 }
 
 void automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
@@ -221,11 +208,25 @@ void create_window(Application& app, const config::WindowConfig& settings) {
 #ifndef QUELVAR_RELEASE
   automated = app.options.test_mode;
 #endif
+  auto& entry = *app.windows.emplace_back(std::make_unique<Window>());
+  entry.label = std::string(settings.label);
+  entry.window = window;
+  // Each web view gets its own content manager, so a message names its web view by arriving.
+  WebKitUserContentManager* content = bridge_content_manager(app, entry);
   GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", app.web_context,
-                                            "is-controlled-by-automation", automated, nullptr));
+                                            "user-content-manager", content, "is-controlled-by-automation",
+                                            automated, nullptr));
+  g_object_unref(content);
   webkit_settings_set_enable_javascript(webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view)), TRUE);
   gtk_container_add(GTK_CONTAINER(widget), view);
-  app.windows[std::string(settings.label)] = {window, WEBKIT_WEB_VIEW(view)};
+  entry.view = WEBKIT_WEB_VIEW(view);
+  g_signal_connect(widget, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
+                     auto* gone = static_cast<Window*>(data);
+                     gone->view = nullptr;
+                     gone->window = nullptr;
+                   }),
+                   &entry);
+  connect_navigation_policy(app, entry.view);
   webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), page_uri(app, settings).c_str());
   gtk_widget_show_all(widget);
 }
@@ -240,29 +241,115 @@ void activate(GApplication*, gpointer data) {
   if (app->builder.setup) app->builder.setup(*app);
 }
 
+std::string new_token() {
+  unsigned char bytes[32];
+  std::size_t got = 0;
+  while (got < sizeof bytes) {
+    const ssize_t n = getrandom(bytes + got, sizeof bytes - got, 0);
+    if (n > 0) got += static_cast<std::size_t>(n);
+  }
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string token;
+  for (unsigned char b : bytes) {
+    token += kHex[b >> 4];
+    token += kHex[b & 15];
+  }
+  return token;
+}
+
+gboolean run_main_work(gpointer data) {
+  auto* app = static_cast<Application*>(data);
+  std::deque<std::function<void()>> work;
+  {
+    std::lock_guard lock(app->main_mutex);
+    work.swap(app->main_work);
+  }
+  for (auto& item : work) item();
+  return G_SOURCE_REMOVE;
+}
+
 }  // namespace
+
+Application::~Application() {
+  if (web_context) g_object_unref(web_context);
+  if (gtk) g_object_unref(gtk);
+}
+
+Window* Application::window(std::string_view label) {
+  for (auto& w : windows) {
+    if (w->label == label) return w.get();
+  }
+  return nullptr;
+}
+
+void Application::post_to_main(std::function<void()> work) {
+  bool schedule = false;
+  {
+    std::lock_guard lock(main_mutex);
+    schedule = main_work.empty();
+    main_work.push_back(std::move(work));
+  }
+  // One drain per batch keeps the order; g_idle_add is safe from any thread.
+  if (schedule) g_idle_add_full(G_PRIORITY_DEFAULT, run_main_work, this, nullptr);
+}
+
+void Application::emit(std::string_view event, std::string payload_json) { listeners.emit(event, payload_json); }
+
+void Application::request_window(WindowRequest request) {
+  post_to_main([this, request] {
+    Window* main = window("main");
+    if (!main || !main->window) return;  // being closed: ignored
+    switch (request) {
+      case WindowRequest::unminimize: gtk_window_deiconify(main->window); break;
+      case WindowRequest::show: gtk_widget_show(GTK_WIDGET(main->window)); break;
+      case WindowRequest::focus: gtk_window_present(main->window); break;
+    }
+  });
+}
+
+// Channels are the page's: only the window "main" can pass one, so its traffic goes there.
+void Application::channel_message(std::string_view channel_id, std::uint64_t index, std::string message_json) {
+  if (Window* main = windows.empty() ? nullptr : window("main")) {
+    deliver(*main, {Delivery::Kind::message, std::string(channel_id), index, false, std::move(message_json)});
+  }
+}
+
+void Application::channel_end(std::string_view channel_id, std::uint64_t count) {
+  if (Window* main = windows.empty() ? nullptr : window("main")) {
+    deliver(*main, {Delivery::Kind::end, std::string(channel_id), count, false, {}});
+  }
+}
 
 Builder default_builder() { return {}; }
 void register_service(Builder& builder, ServiceSlot slot) { builder.services.push_back(slot); }
 void set_setup_hook(Builder& builder, SetupHook hook) { builder.setup = hook; }
-void set_command_handler(Builder& builder, CommandHandler handler) { builder.commands = handler; }
+void set_command_handler(Builder& builder, CommandHandler handler) { builder.commands = std::move(handler); }
 void set_download_reporter(Builder& builder, DownloadReporter reporter) { builder.downloads = reporter; }
 
-void AppDeleter::operator()(Application* app) const {
-  if (!app) return;
-  if (app->web_context) g_object_unref(app->web_context);
-  if (app->gtk) g_object_unref(app->gtk);
-  delete app;
+AppHandle& handle(Application& app) { return app; }
+std::shared_ptr<AppHandle> shared_handle(Application& app) { return app.shared_from_this(); }
+
+void set_operation(Application& app, Command operation) {
+  for (Command& row : app.operations) {
+    if (row.name == operation.name) {
+      row = std::move(operation);
+      return;
+    }
+  }
+  app.operations.push_back(std::move(operation));
 }
 
-std::variant<AppHandle, std::string> build(Builder builder, const config::AppContext& context, RunOptions options) {
+std::variant<ApplicationPtr, std::string> build(Builder builder, const config::AppContext& context, RunOptions options,
+                                                std::vector<std::string> arguments) {
   // The program's name on the desktop is its identifier (WM_CLASS, the X client-leader window).
   g_set_prgname(std::string(context.config->identifier).c_str());
   if (!gtk_init_check(nullptr, nullptr)) {
     const char* display = std::getenv("DISPLAY");
     return std::string("cannot open display") + (display && *display ? std::string(": ") + display : "");
   }
-  AppHandle app(new Application{std::move(builder), context, options, nullptr, nullptr, {}, false});
+  auto app = std::make_shared<Application>(std::move(builder), context, options, std::move(arguments));
+  app->token = new_token();
+  app->operations = builtin_operations();
   // Never handed the command line: GApplication would otherwise refuse arguments it cannot open.
   app->gtk = gtk_application_new(std::string(context.config->identifier).c_str(), G_APPLICATION_NON_UNIQUE);
   g_signal_connect(app->gtk, "activate", G_CALLBACK(activate), app.get());
@@ -272,6 +359,9 @@ std::variant<AppHandle, std::string> build(Builder builder, const config::AppCon
   return app;
 }
 
-int run(Application& app) { return g_application_run(G_APPLICATION(app.gtk), 0, nullptr); }
+int run(Application& app) {
+  const int status = g_application_run(G_APPLICATION(app.gtk), 0, nullptr);
+  return app.exit_code.value_or(status);
+}
 
 }  // namespace quelvar::shell

@@ -1,5 +1,6 @@
 // The web-view application shell: a GtkApplication with one WebKitGTK window per configured window,
-// serving the embedded assets under "quelvar-app". The only module that knows GTK and WebKit.
+// serving the embedded assets under "quelvar-app", with the IPC bridge to the page. The only module
+// that knows GTK and WebKit.
 #pragma once
 
 #include <memory>
@@ -10,15 +11,17 @@
 #include <vector>
 
 #include "config/context.h"
+#include "shell/ipc/app_handle.h"
+#include "shell/ipc/dispatch.h"
+#include "shell/ipc/invocation.h"
 
 namespace quelvar::shell {
 
 struct Application;  // owned by the shell; callbacks get it by reference
 
-// Function values with no captured data, as the later services and the command table install them.
+// Function values with no captured data, as the services and the command table install them.
 using ServiceInstall = void (*)(Application&);
 using SetupHook = void (*)(Application&);
-using CommandHandler = void (*)(Application&, std::string_view command, std::string_view args_json);
 
 struct ServiceSlot {
   std::string_view name;
@@ -36,7 +39,8 @@ using DownloadReporter = void (*)(Application&, const DownloadOutcome&);
 struct Builder {
   std::vector<ServiceSlot> services;  // installed in this order
   SetupHook setup = nullptr;
-  CommandHandler commands = nullptr;
+  // The program's named commands: every call whose name does not begin "plugin:".
+  CommandHandler commands;
   DownloadReporter downloads = nullptr;
 };
 
@@ -52,15 +56,28 @@ void set_setup_hook(Builder& builder, SetupHook hook);
 void set_command_handler(Builder& builder, CommandHandler handler);
 void set_download_reporter(Builder& builder, DownloadReporter reporter);
 
-struct AppDeleter {
-  void operator()(Application* app) const;
-};
-using AppHandle = std::unique_ptr<Application, AppDeleter>;
+using ApplicationPtr = std::shared_ptr<Application>;
 
 // Opens the display and creates the GtkApplication; the error's description on failure.
-std::variant<AppHandle, std::string> build(Builder builder, const config::AppContext& context, RunOptions options);
+// `arguments` is the launch's command line (program path first), read by the URL-scheme service.
+std::variant<ApplicationPtr, std::string> build(Builder builder, const config::AppContext& context, RunOptions options,
+                                                std::vector<std::string> arguments);
 
-// Runs the event loop: the windows and the setup hook come when it is ready. Returns the exit status.
+// Runs the event loop: the windows and the setup hook come when it is ready. Returns the exit status
+// (the one "plugin:process|exit" asked for, else the loop's).
 int run(Application& app);
+
+// The application as commands and services see it.
+AppHandle& handle(Application& app);
+std::shared_ptr<AppHandle> shared_handle(Application& app);
+
+// Adds or replaces a built-in operation (a full name of the grant such as "plugin:updater|check");
+// until a service does, the allowed operations answer that they are not available or supported.
+void set_operation(Application& app, Command operation);
+
+// The services this issue brings, for their slots in run().
+void install_deep_link(Application& app);  // reads the launch's own arguments
+void install_opener(Application& app);     // links leave the window through the system's handlers
+void install_process(Application& app);    // exit with a code
 
 }  // namespace quelvar::shell

@@ -22,7 +22,7 @@ before(async () => {
   });
   if (busy) return;
   user = freshUser();
-  driver = await Driver.start(user.env);
+  driver = await Driver.start(user.env, { ownBus: true });
 });
 
 after(async () => {
@@ -38,4 +38,10 @@ test("the window shows the development server's page", async (t) => {
   await driver.waitFor("return document.readyState === 'complete' && !!document.getElementById('marker');");
   assert.equal(await driver.run("return location.href;"), "http://127.0.0.1:1420/");
   assert.equal(await driver.run("return document.getElementById('marker').textContent;"), "served by /");
+});
+
+test("the development server's page gets the host object and may call", async (t) => {
+  if (busy) return t.skip("port 1420 is taken on this machine");
+  const result = await driver.run(`return [typeof window.__QUELVAR_HOST__, await window.__QUELVAR_HOST__.invoke("plugin:app|version")];`);
+  assert.deepEqual(result, ["object", "1.0.1"]);
 });

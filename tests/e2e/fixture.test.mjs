@@ -14,7 +14,7 @@ let driver;
 
 before(async () => {
   user = freshUser();
-  driver = await Driver.start(user.env);
+  driver = await Driver.start(user.env, { ownBus: true });
   await driver.open(programs.fixture);
   await driver.setTimeouts();
   await driver.waitFor("return typeof window.probes === 'object';");
@@ -72,6 +72,8 @@ test("a download that breaks off leaves no file behind", async () => {
   });
   await new Promise((done) => server.listen(0, "127.0.0.1", done));
   try {
+    await driver.run(`window.failedDownload = new Promise((resolve) =>
+      window.__QUELVAR_HOST__.listen("download://failed", (m) => resolve(m.payload))); return true;`);
     await driver.run("return probes.downloadLink(args[0]);", `http://127.0.0.1:${server.address().port}/broken.bin`);
     const added = () => readdirSync(dir).filter((n) => !before.includes(n));
     for (let i = 0; i < 150 && added().length === 0; i++) await sleep(200);
@@ -79,6 +81,10 @@ test("a download that breaks off leaves no file behind", async () => {
     response.socket.destroy();  // break it off mid-body
     for (let i = 0; i < 150 && added().length > 0; i++) await sleep(200);
     assert.deepEqual(added(), []);
+    const failed = await driver.run("return window.failedDownload;");
+    assert.equal(failed.fileName, "broken.bin");
+    assert.equal(typeof failed.error, "string");
+    assert.notEqual(failed.error, "");
   } finally {
     server.closeAllConnections();
     server.close();
@@ -90,4 +96,14 @@ test("a file input takes a chosen file", async () => {
   writeFileSync(path, "picked");
   await driver.sendFile("#file", path);
   assert.deepEqual(await driver.run("return probes.chosenFile();"), { name: "chosen.txt", text: "picked" });
+});
+
+test("a blob download gives the page the event download://finished with its file name", async () => {
+  const payload = await driver.run(`
+    const host = window.__QUELVAR_HOST__;
+    const event = new Promise((resolve) => host.listen("download://finished", (m) => resolve(m.payload)));
+    await new Promise((r) => setTimeout(r, 100));
+    probes.download("event.txt", "x");
+    return await event;`);
+  assert.deepEqual(payload, { fileName: "event.txt", path: join(user.dirs.downloads, "event.txt") });
 });

@@ -26,7 +26,7 @@ async function openApp() {
 
 before(async () => {
   user = freshUser();
-  driver = await Driver.start(user.env);
+  driver = await Driver.start(user.env, { ownBus: true });
   await openApp();
 });
 

@@ -11,7 +11,7 @@ let driver;
 
 before(async () => {
   user = freshUser();
-  driver = await Driver.start(user.env);
+  driver = await Driver.start(user.env, { ownBus: true });
 });
 
 after(async () => {

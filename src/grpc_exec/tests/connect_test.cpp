@@ -21,6 +21,7 @@
 
 namespace quelvar::grpc_exec {
 namespace {
+using testing::client_sockets_to;
 
 using testing::PeerOptions;
 using testing::TestPeer;
@@ -47,36 +48,6 @@ std::string outcome(const GrpcRequest& r) {
   return text;
 }
 
-// TCP sockets this process holds open towards `port`: the client ends only, so a peer running
-// in this process does not count.
-int client_sockets_to(int port) {
-  std::set<std::string> inodes;
-  DIR* dir = opendir("/proc/self/fd");
-  while (dirent* entry = readdir(dir)) {
-    char target[64] = {};
-    std::string path = std::string("/proc/self/fd/") + entry->d_name;
-    if (readlink(path.c_str(), target, sizeof target - 1) > 0 &&
-        std::string(target).rfind("socket:[", 0) == 0) {
-      std::string inode(target + 8);
-      inodes.insert(inode.substr(0, inode.size() - 1));
-    }
-  }
-  closedir(dir);
-  int count = 0;
-  for (const char* table : {"/proc/self/net/tcp", "/proc/self/net/tcp6"}) {
-    std::ifstream in(table);
-    std::string line;
-    std::getline(in, line);  // the column titles
-    while (std::getline(in, line)) {
-      std::istringstream fields(line);
-      std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
-      fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode;
-      int remote_port = std::stoi(remote.substr(remote.find(':') + 1), nullptr, 16);
-      if (remote_port == port && inodes.count(inode)) ++count;
-    }
-  }
-  return count;
-}
 
 class Tls : public ::testing::Test {
  protected:

@@ -18,9 +18,15 @@ function freePort() {
 export class WebDriverError extends Error {}
 
 export class Driver {
-  static async start(env) {
+  // With `ownBus`, the driver and every program it starts get a session bus of their own, and
+  // quitting ends the whole process group.
+  static async start(env, { ownBus = false } = {}) {
     const port = await freePort();
-    const child = spawn("WebKitWebDriver", [`--port=${port}`, "--host=127.0.0.1"], { env, stdio: ["ignore", "ignore", "pipe"] });
+    const command = ["WebKitWebDriver", `--port=${port}`, "--host=127.0.0.1"];
+    const child = ownBus
+      ? spawn("dbus-run-session", ["--", ...command], { env, stdio: ["ignore", "ignore", "pipe"], detached: true })
+      : spawn(command[0], command.slice(1), { env, stdio: ["ignore", "ignore", "pipe"] });
+    child.ownGroup = ownBus;
     let stderr = "";
     child.stderr.on("data", (chunk) => (stderr += chunk));
     const driver = new Driver(`http://127.0.0.1:${port}`, child, () => stderr);
@@ -54,10 +60,13 @@ export class Driver {
     return json.value;
   }
 
-  // Starts `binary --test-mode ...args` and attaches to its main web view.
-  async open(binary, args = []) {
+  // Starts `binary --test-mode ...args` (without the flag when `testMode` is false) and attaches
+  // to its main web view.
+  async open(binary, args = [], { testMode = true } = {}) {
     const value = await this.request("POST", "/session", {
-      capabilities: { alwaysMatch: { "webkitgtk:browserOptions": { binary, args: ["--test-mode", ...args] } } },
+      capabilities: {
+        alwaysMatch: { "webkitgtk:browserOptions": { binary, args: testMode ? ["--test-mode", ...args] : args } },
+      },
     });
     this.session = value.sessionId;
     return value;
@@ -104,7 +113,13 @@ export class Driver {
 
   async quit() {
     await this.close();
-    this.child.kill();
+    if (this.child.ownGroup) {
+      try {
+        process.kill(-this.child.pid, "SIGTERM");
+      } catch {}
+    } else {
+      this.child.kill();
+    }
     await new Promise((done) => (this.child.exitCode !== null ? done() : this.child.once("exit", done)));
   }
 }

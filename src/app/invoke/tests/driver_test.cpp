@@ -170,7 +170,7 @@ TEST_F(Driver, CommandTable) {
       {"execute_grpc", R"({"request":{}})", 1, "The gRPC target is required"},
       {"execute_grpc", R"({"request":{"target":"[::1"}})", 1, "Invalid gRPC target \"[::1\""},
       {"inspect_grpc_reflection", "{}", 1, missing("inspect_grpc_reflection", "request")},
-      {"inspect_grpc_reflection", R"({"request":[]})", 1, unavailable("inspect_grpc_reflection")},
+      {"inspect_grpc_reflection", R"({"request":[]})", 1, "The gRPC target is required"},
       // folder-sync rows: root before path before content
       {"folder_sync_list", R"({"dir":""})", 1, missing("folder_sync_list", "root")},
       {"folder_sync_list", R"({"root":"/r"})", 1, missing("folder_sync_list", "dir")},

@@ -1,63 +1,20 @@
 // execute_grpc through build/quelvar-invoke, the command driver, against the test peer: exit
 // status, the reply's last line or the exact rejection.
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "peer.h"
+#include "process.h"
 
 namespace {
 
-struct Outcome {
-  int status = -1;
-  std::string out;  // the last line of standard output
-  std::string err;  // standard error without its final line feed
-};
-
-std::string slurp(const std::string& path) {
-  std::ifstream in(path);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using quelvar::grpc_exec::testing::Outcome;
 
 Outcome invoke(const nlohmann::json& args) {
-  const std::string text = args.dump();
-  char out_path[] = "/tmp/quelvar-invoke-out-XXXXXX";
-  char err_path[] = "/tmp/quelvar-invoke-err-XXXXXX";
-  int out_fd = mkstemp(out_path);
-  int err_fd = mkstemp(err_path);
-  pid_t child = fork();
-  if (child == 0) {
-    dup2(out_fd, STDOUT_FILENO);
-    dup2(err_fd, STDERR_FILENO);
-    execl(QUELVAR_INVOKE, QUELVAR_INVOKE, "execute_grpc", text.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  close(out_fd);
-  close(err_fd);
-  Outcome outcome;
-  outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  outcome.out = slurp(out_path);
-  outcome.err = slurp(err_path);
-  unlink(out_path);
-  unlink(err_path);
-  if (!outcome.out.empty() && outcome.out.back() == '\n') outcome.out.pop_back();
-  if (auto newline = outcome.out.rfind('\n'); newline != std::string::npos) {
-    outcome.out = outcome.out.substr(newline + 1);
-  }
-  if (!outcome.err.empty() && outcome.err.back() == '\n') outcome.err.pop_back();
-  return outcome;
+  return quelvar::grpc_exec::testing::invoke("execute_grpc", args);
 }
 
 class ExecuteGrpcCommand : public ::testing::Test {

@@ -3,6 +3,7 @@
 #include "peer.h"
 
 #include <arpa/inet.h>
+#include <dirent.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -12,15 +13,21 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
 #include <vector>
 
 #include <grpcpp/grpcpp.h>
+#include <grpcpp/impl/server_builder_option.h>
+#include <grpcpp/impl/server_builder_plugin.h>
 #include <grpcpp/server_posix.h>
+#include <grpcpp/support/server_interceptor.h>
+#include <nlohmann/json.hpp>
 
 #include "demo.grpc.pb.h"
+#include "scripted.h"
 
 namespace quelvar::grpc_exec::testing {
 namespace {
@@ -130,13 +137,6 @@ class EchoService final : public demo::Echo::Service {
   }
 };
 
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + path);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // "127.0.0.1:0" or "[::1]:0" into a bound, listening socket.
 int listen_on(const std::string& listen, int& port) {
@@ -173,10 +173,58 @@ int listen_on(const std::string& listen, int& port) {
   return fd;
 }
 
+// Logs the calls that registered services answer; the generic service logs the others itself.
+class PathLogger final : public grpc::experimental::Interceptor {
+ public:
+  PathLogger(CallLog& log, std::string path) : log_(log), path_(std::move(path)) {}
+  void Intercept(grpc::experimental::InterceptorBatchMethods* methods) override {
+    if (methods->QueryInterceptionHookPoint(
+            grpc::experimental::InterceptionHookPoints::POST_RECV_INITIAL_METADATA)) {
+      log_.write(nlohmann::json{{"path", path_}}.dump());
+    }
+    methods->Proceed();
+  }
+
+ private:
+  CallLog& log_;
+  std::string path_;
+};
+
+class PathLoggerFactory final : public grpc::experimental::ServerInterceptorFactoryInterface {
+ public:
+  PathLoggerFactory(CallLog& log, bool library) : log_(log), library_(library) {}
+  grpc::experimental::Interceptor* CreateServerInterceptor(
+      grpc::experimental::ServerRpcInfo* info) override {
+    std::string path = info->method() ? info->method() : "";
+    bool registered = path.rfind("/demo.Echo/", 0) == 0 ||
+                      (library_ && path.rfind("/grpc.reflection.v1alpha.", 0) == 0);
+    return registered ? new PathLogger(log_, path) : nullptr;  // grpc owns it
+  }
+
+ private:
+  CallLog& log_;
+  bool library_;
+};
+
+// grpc++_reflection registers its plugin when it is loaded; only "library" mode keeps it.
+class WithoutLibraryReflection final : public grpc::ServerBuilderOption {
+ public:
+  void UpdateArguments(grpc::ChannelArguments*) override {}
+  void UpdatePlugins(std::vector<std::unique_ptr<grpc::ServerBuilderPlugin>>* plugins) override {
+    std::erase_if(*plugins, [](const auto& plugin) { return plugin->name() == "proto_server_reflection"; });
+  }
+};
+
 }  // namespace
 
 struct TestPeer::State {
+  explicit State(const PeerOptions& options)
+      : log(options.log_file),
+        generic(load_script(options.reflection, options.files_dir, options.script_file),
+                options.answers, log) {}
   EchoService service;
+  CallLog log;
+  ScriptedService generic;
   std::unique_ptr<grpc::Server> server;
   int port = 0;
   int listen_fd = -1;
@@ -203,11 +251,16 @@ struct TestPeer::State {
   }
 };
 
-TestPeer::TestPeer(PeerOptions options) : state_(std::make_unique<State>()) {
+TestPeer::TestPeer(PeerOptions options) : state_(std::make_unique<State>(options)) {
   State& s = *state_;
   if (!options.silent) {
     grpc::ServerBuilder builder;
     builder.RegisterService(&s.service);
+    builder.RegisterCallbackGenericService(&s.generic);
+    if (options.reflection != "library") builder.SetOption(std::make_unique<WithoutLibraryReflection>());
+    std::vector<std::unique_ptr<grpc::experimental::ServerInterceptorFactoryInterface>> loggers;
+    loggers.push_back(std::make_unique<PathLoggerFactory>(s.log, options.reflection == "library"));
+    builder.experimental().SetInterceptorCreators(std::move(loggers));
     if (!options.tls_cert_file.empty()) {
       grpc::SslServerCredentialsOptions tls;
       tls.pem_key_cert_pairs.push_back(
@@ -240,6 +293,37 @@ TestPeer::~TestPeer() {
 
 int TestPeer::port() const { return state_->port; }
 int TestPeer::connections() const { return state_->connections.load(); }
+
+// TCP sockets this process holds open towards `port`: the client ends only, so a peer running
+// in this process does not count.
+int client_sockets_to(int port) {
+  std::set<std::string> inodes;
+  DIR* dir = opendir("/proc/self/fd");
+  while (dirent* entry = readdir(dir)) {
+    char target[64] = {};
+    std::string path = std::string("/proc/self/fd/") + entry->d_name;
+    if (readlink(path.c_str(), target, sizeof target - 1) > 0 &&
+        std::string(target).rfind("socket:[", 0) == 0) {
+      std::string inode(target + 8);
+      inodes.insert(inode.substr(0, inode.size() - 1));
+    }
+  }
+  closedir(dir);
+  int count = 0;
+  for (const char* table : {"/proc/self/net/tcp", "/proc/self/net/tcp6"}) {
+    std::ifstream in(table);
+    std::string line;
+    std::getline(in, line);  // the column titles
+    while (std::getline(in, line)) {
+      std::istringstream fields(line);
+      std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
+      fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode;
+      int remote_port = std::stoi(remote.substr(remote.find(':') + 1), nullptr, 16);
+      if (remote_port == port && inodes.count(inode)) ++count;
+    }
+  }
+  return count;
+}
 
 std::string demo_proto() { return read_file(QUELVAR_DEMO_PROTO); }
 

@@ -1,0 +1,54 @@
+// Descriptor repair for schemas fetched by reflection: a file map that may name imports the
+// server never serves and types no file defines is mended with placeholder files.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include <google/protobuf/descriptor.pb.h>
+
+namespace quelvar::grpc_exec {
+
+// File name to record, in byte order of the names.
+using FileMap = std::map<std::string, google::protobuf::FileDescriptorProto>;
+// Fully-qualified type names (".pkg.Outer.Inner").
+using DefinedNames = std::unordered_set<std::string>;
+// Reference key (".pkg.Msg", ".Msg") to "is an enum".
+using UnresolvedReferences = std::map<std::string, bool>;
+// (scope, type name, is an enum) of one field or method type reference.
+using ReferenceVisitor = std::function<void(const std::string&, const std::string&, bool)>;
+
+// Decodes each blob in order into the map, the last record of a name winning; the first blob
+// that does not decode stops it with "Invalid descriptor from gRPC reflection: {why}".
+std::optional<std::string> add_files(FileMap& map, const std::vector<std::string>& blobs);
+
+DefinedNames types_defined_in(const google::protobuf::FileDescriptorProto& file);
+void collect_defined(const std::string& scope,
+                     const google::protobuf::RepeatedPtrField<google::protobuf::DescriptorProto>& messages,
+                     const google::protobuf::RepeatedPtrField<google::protobuf::EnumDescriptorProto>& enums,
+                     DefinedNames& defined);
+
+// The protocol-buffer scope rule: the name under each enclosing scope, innermost first.
+std::optional<std::string> resolve_name(std::string_view name, std::string_view scope,
+                                        const DefinedNames& defined);
+
+// Every field type (messages depth first) and then every method input and output type.
+void for_each_reference(const google::protobuf::FileDescriptorProto& file,
+                        const ReferenceVisitor& visitor);
+
+// The references nothing in the map defines, by reference key.
+UnresolvedReferences type_references(const FileMap& map);
+
+// Drops absent imports (remapping public and weak indexes), imports the definers of what a
+// file that lost an import uses, and adds "quelvar/missing/{package}.proto" placeholder files.
+void add_placeholders(FileMap& map);
+
+// Every record once, after the records it imports; a cycle's first file comes last.
+std::vector<google::protobuf::FileDescriptorProto> dependency_order(FileMap map);
+
+}  // namespace quelvar::grpc_exec

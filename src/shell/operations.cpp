@@ -1,0 +1,135 @@
+// The shell's built-in operations that this program carries out: app identity, events, the
+// current deep link, opening links, process exit. Argument shapes are in docs/ipc.md.
+#include <nlohmann/json.hpp>
+
+#include "quelvar/version.h"
+#include "shell/application.h"
+#include "shell/deep_link.h"
+#include "shell/ipc/arguments.h"
+#include "support/json_write.h"
+
+namespace quelvar::shell {
+namespace {
+
+Application& application(const Invocation& inv) { return static_cast<Application&>(*inv.app); }
+
+Reply text_reply(std::string_view text) {
+  std::string out;
+  support::append_json_string(out, text);
+  return resolved(std::move(out));
+}
+
+Reply null_reply() { return resolved("null"); }
+
+Command row(std::string_view name, InlineBody body) {
+  return {name, Placement::inline_on_main, std::move(body), {}, {}};
+}
+
+Reply not_available(const Invocation& inv) {
+  return rejected("Operation " + inv.name + " is not available in this build");
+}
+
+// The payload as the emitter gave it (null when absent).
+std::string payload_of(const Invocation& inv) {
+  const auto it = inv.args.find("payload");
+  return it == inv.args.end() ? std::string("null") : support::write_json(*it);
+}
+
+Reply listen(const Invocation& inv) {
+  std::string event = text_argument(inv, "event");
+  Channel handler = channel_argument(inv, "handler");
+  return resolved(std::to_string(application(inv).listeners.add(std::move(event), std::move(handler))));
+}
+
+Reply unlisten(const Invocation& inv) {
+  const std::string event = text_argument(inv, "event");
+  const std::uint64_t id =
+      read_argument(inv, "eventId", [](const nlohmann::json& v) { return support::value_from_ipc<std::uint64_t>(v, support::read_uint64); });
+  application(inv).listeners.remove(event, id);
+  return null_reply();
+}
+
+Reply emit(const Invocation& inv) {
+  const std::string event = text_argument(inv, "event");
+  application(inv).emit(event, payload_of(inv));
+  return null_reply();
+}
+
+// Every web view of the target window; there is one window, so another label reaches nobody.
+Reply emit_to(const Invocation& inv) {
+  const std::string target = text_argument(inv, "target");
+  const std::string event = text_argument(inv, "event");
+  Application& app = application(inv);
+  if (app.window(target) != nullptr) app.emit(event, payload_of(inv));
+  return null_reply();
+}
+
+Reply get_current(const Invocation& inv) {
+  const auto link = current_link(application(inv));
+  if (!link) return null_reply();
+  std::string out = "[";
+  support::append_json_string(out, *link);
+  return resolved(out + "]");
+}
+
+Reply open_url(const Invocation& inv) {
+  const std::string url = text_argument(inv, "url");
+  if (auto failure = open_with_system(application(inv), url)) return rejected(std::move(*failure));
+  return null_reply();
+}
+
+int exit_code_argument(const Invocation& inv) {
+  const nlohmann::json& value = argument_value(inv, "code");
+  if (value.is_number_integer()) {
+    const auto code = value.get<std::int64_t>();
+    if (code >= INT32_MIN && code <= INT32_MAX) return static_cast<int>(code);
+  }
+  throw ArgumentError(argument_error("code", inv.name, "invalid type: " + std::string(value.type_name()) +
+                                                           ", expected i32"));
+}
+
+Reply exit_process(const Invocation& inv) {
+  Application& app = application(inv);
+  app.exit_code = exit_code_argument(inv);
+  // The loop ends after this handler; the windows go with the application, then the process.
+  for (auto& w : app.windows) {
+    if (w->window) gtk_widget_destroy(GTK_WIDGET(w->window));
+  }
+  g_application_quit(G_APPLICATION(app.gtk));
+  return null_reply();
+}
+
+}  // namespace
+
+CommandTable builtin_operations() {
+  CommandTable table = {
+      row("plugin:app|version", [](const Invocation& inv) { return text_reply(application(inv).context.config->version); }),
+      row("plugin:app|name", [](const Invocation& inv) { return text_reply(application(inv).context.config->product_name); }),
+      row("plugin:app|identifier", [](const Invocation& inv) { return text_reply(application(inv).context.config->identifier); }),
+      row("plugin:app|shell_version", [](const Invocation&) { return text_reply(kVersion); }),
+      row("plugin:event|listen", listen),
+      row("plugin:event|unlisten", unlisten),
+      row("plugin:event|emit", emit),
+      row("plugin:event|emit_to", emit_to),
+  };
+  // Allowed, and brought by the restart and updater services; until then they say so.
+  for (const std::string_view name : {"plugin:process|restart", "plugin:updater|check", "plugin:updater|download",
+                                      "plugin:updater|download_and_install", "plugin:updater|install"}) {
+    table.push_back(row(name, not_available));
+  }
+  return table;
+}
+
+void install_deep_link(Application& app) {
+  set_operation(app, row("plugin:deep-link|get_current", get_current));
+  handle_link_arguments(app, app.arguments);
+}
+
+void install_opener(Application& app) {
+  app.opener = true;
+  set_operation(app, row("plugin:opener|open_url", open_url));
+}
+
+void install_process(Application& app) { set_operation(app, row("plugin:process|exit", exit_process)); }
+
+}  // namespace quelvar::shell

@@ -1,0 +1,166 @@
+// The page's host object against the real window: built-in operations and the grant, named
+// commands, envelopes the host must refuse, events and their order, large payloads, downloads.
+import assert from "node:assert/strict";
+import { after, before, test } from "node:test";
+import { Harness } from "./lib/harness.mjs";
+import { quelvarWindows } from "./lib/x11.mjs";
+
+let H;
+
+before(async () => {
+  H = await Harness.start();
+});
+
+after(async () => {
+  await H?.stop();
+});
+
+test("app identity operations", async () => {
+  const cases = [
+    ["plugin:app|version", "1.0.1"],
+    ["plugin:app|name", "Quelvar"],
+    ["plugin:app|identifier", "com.movrane.desktop"],
+    ["plugin:app|shell_version", "1.0.1"],
+  ];
+  for (const [cmd, value] of cases) assert.deepEqual(await H.invoke(cmd), { ok: true, value }, cmd);
+});
+
+test("refusals: names outside the grant, unknown commands, allowed operations not carried out", async () => {
+  const cases = [
+    ["plugin:app|app_show", "Command plugin:app|app_show not allowed by ACL"],
+    ["plugin:app|set_app_theme", "Command plugin:app|set_app_theme not allowed by ACL"],
+    ["plugin:deep-link|register", "Command plugin:deep-link|register not allowed by ACL"],
+    ["plugin:window|set_size", "Command plugin:window|set_size not allowed by ACL"],
+    ["plugin:webview|create_webview", "Command plugin:webview|create_webview not allowed by ACL"],
+    ["plugin:nope|x", "Command plugin:nope|x not allowed by ACL"],
+    ["nope", "Command nope not found"],
+    ["Install_source", "Command Install_source not found"],
+    ["plugin:process|restart", "Operation plugin:process|restart is not available in this build"],
+    ["plugin:updater|check", "Operation plugin:updater|check is not available in this build"],
+    ["plugin:image|new", "Operation plugin:image|new is not supported by Quelvar Desktop"],
+    ["plugin:opener|reveal_item_in_dir", "Operation plugin:opener|reveal_item_in_dir is not supported by Quelvar Desktop"],
+    ["plugin:window|title", "Operation plugin:window|title is not supported by Quelvar Desktop"],
+    ["plugin:event|listen", "invalid args `event` for command `plugin:event|listen`: command plugin:event|listen missing required key event"],
+    ["plugin:process|exit", "invalid args `code` for command `plugin:process|exit`: command plugin:process|exit missing required key code"],
+  ];
+  for (const [cmd, error] of cases) {
+    assert.deepEqual(await H.invoke(cmd), { ok: false, error, errorType: "string" }, cmd);
+  }
+});
+
+test("envelopes the host cannot read, or without the launch token, are refused", async () => {
+  const answers = await H.run(
+    `const handler = window.webkit.messageHandlers.quelvar;
+     const out = [];
+     for (const message of args[0]) {
+       try { out.push(["ok", await handler.postMessage(message)]); } catch (e) { out.push(["error", e.message]); }
+     }
+     return out;`,
+    [
+      "not json",
+      JSON.stringify({ args: {} }),
+      JSON.stringify({ cmd: 5, args: {} }),
+      JSON.stringify({ cmd: "install_source", args: [] }),
+      '{"cmd": "install_source", "args": {"x": "\\ud800"}}',
+      JSON.stringify({ token: "0".repeat(64), cmd: "install_source", args: {} }),
+      JSON.stringify({ cmd: "plugin:app|version", args: {} }),
+    ],
+  );
+  assert.deepEqual(answers, [
+    ["error", "Invalid IPC message"],
+    ["error", "Invalid IPC message"],
+    ["error", "Invalid IPC message"],
+    ["error", "Invalid IPC message"],
+    ["error", "Invalid IPC message"],
+    ["error", "Command install_source not allowed by ACL"],
+    ["error", "Command plugin:app|version not allowed by ACL"],
+  ]);
+});
+
+test("the host object is frozen and cannot be replaced", async () => {
+  const result = await H.run(
+    `const before = window.__QUELVAR_HOST__;
+     try { window.__QUELVAR_HOST__ = {}; } catch {}
+     try { Object.defineProperty(window, "__QUELVAR_HOST__", { value: {} }); } catch {}
+     return [window.__QUELVAR_HOST__ === before, Object.isFrozen(before), before.__deliver("guess", "[]")];`,
+  );
+  assert.deepEqual(result, [true, true, false]);
+});
+
+test("1,000 events arrive in order; none after unlisten", async () => {
+  const result = await H.run(`
+    const host = window.__QUELVAR_HOST__;
+    const got = [];
+    const id = await host.listen("x", (m) => got.push(m.payload));
+    const sent = [];
+    for (let i = 0; i < 1000; i++) sent.push(host.invoke("plugin:event|emit", { event: "x", payload: i }));
+    await Promise.all(sent);
+    for (let i = 0; i < 100 && got.length < 1000; i++) await new Promise((r) => setTimeout(r, 50));
+    await host.unlisten("x", id);
+    for (let i = 0; i < 10; i++) await host.invoke("plugin:event|emit", { event: "x", payload: "late" });
+    await host.invoke("plugin:app|version");
+    return { count: got.length, inOrder: got.every((v, i) => v === i), late: got.includes("late"), id: typeof id };`);
+  assert.deepEqual(result, { count: 1000, inOrder: true, late: false, id: "number" });
+});
+
+test("a 28 MB payload crosses intact both ways", async () => {
+  const result = await H.run(`
+    const host = window.__QUELVAR_HOST__;
+    const big = "q".repeat(28 * 1024 * 1024 - 3) + "\u00e9\u{1F600}";
+    let arrived = null;
+    const done = new Promise((resolve) => {
+      host.listen("big", (m) => { arrived = m; resolve(); });
+    });
+    await new Promise((r) => setTimeout(r, 0));
+    await host.invoke("plugin:event|emit", { event: "big", payload: { text: big } });
+    await done;
+    return { same: arrived.payload.text === big, length: arrived.payload.text.length, event: arrived.event };`);
+  assert.deepEqual(result, { same: true, length: 28 * 1024 * 1024 - 3 + 3, event: "big" });
+});
+
+test("started without links, the current link is null", async () => {
+  assert.deepEqual(await H.invoke("plugin:deep-link|get_current"), { ok: true, value: null });
+});
+
+test("a blob download of the page gives the event download://finished with its file name", async () => {
+  const result = await H.run(`
+    const host = window.__QUELVAR_HOST__;
+    const event = new Promise((resolve) => host.listen("download://finished", (m) => resolve(m.payload)));
+    await new Promise((r) => setTimeout(r, 100));
+    const url = URL.createObjectURL(new Blob(["downloaded"], { type: "text/plain" }));
+    const a = document.createElement("a");
+    a.href = url;
+    a.download = "report.txt";
+    document.body.appendChild(a);
+    a.click();
+    a.remove();
+    return await event;`);
+  assert.equal(result.fileName, "report.txt");
+  assert.equal(result.path, `${H.user.dirs.downloads}/report.txt`);
+});
+
+test("window.open makes no window; a click on a target _blank link goes to the system's handler", async () => {
+  assert.equal(await H.run(`return window.open("https://example.test/w") === null;`), true);
+  await H.run(`const a = document.createElement("a");
+    a.id = "blank"; a.href = "https://example.test/blank"; a.target = "_blank"; a.textContent = "out";
+    a.style = "position: fixed; left: 10px; top: 10px; font-size: 40px";
+    document.body.appendChild(a);
+    return true;`);
+  await H.click("#blank");
+  assert.deepEqual(await H.waitRecorded(1), ["https https://example.test/blank"]);
+  assert.equal(quelvarWindows().length, 1);
+  assert.equal(await H.run("return location.href;"), "quelvar-app://localhost/index.html");
+});
+
+test("after a reload the page has its bridge again and its listeners start afresh", async () => {
+  await H.run(`location.reload(); return true;`);
+  await H.driver.waitFor("return document.readyState === 'complete' && typeof window.__QUELVAR_HOST__ === 'object';");
+  const result = await H.run(`
+    const host = window.__QUELVAR_HOST__;
+    const got = [];
+    await host.listen("after-reload", (m) => got.push(m.payload));
+    await host.invoke("plugin:event|emit", { event: "after-reload", payload: "one" });
+    for (let i = 0; i < 100 && got.length < 1; i++) await new Promise((r) => setTimeout(r, 20));
+    return got;`);
+  assert.deepEqual(result, ["one"]);
+});
