@@ -24,7 +24,10 @@
 #include "http_exec/call_registry.h"
 #include "http_exec/commands.h"
 #include "http_exec/record_readers.h"
+#include "local_model/local_model.h"
+#include "oauth2_loopback/oauth2_loopback.h"
 #include "shell/ipc/arguments.h"
+#include "shell/ipc/opener.h"
 #include "shell/tasks/task_pool.h"
 #include "support/json_write.h"
 
@@ -115,22 +118,40 @@ asio::awaitable<Reply> execute_http_stream(Invocation inv) {
   co_return co_await run_executor(std::move(request), std::move(control));
 }
 
+// Each request blocks its thread for up to 300 s, so the client runs on the blocking-work
+// threads and leaves the task pool free.
 asio::awaitable<Reply> local_model_list(Invocation inv) {
-  shell::text_argument(inv, "baseUrl");
-  co_return unavailable(inv);
+  auto base_url = shell::text_argument(inv, "baseUrl");
+  auto job = [base_url = std::move(base_url)] { return local_model::list_models(base_url); };
+  auto result = co_await shell::run_blocking(std::move(job));
+  if (!result) co_return shell::rejected(result.message());
+  co_return json_reply(ordered_json(*result));
 }
 
 asio::awaitable<Reply> local_model_chat(Invocation inv) {
-  // Its record reader comes with the local model client; until then the key must be present.
-  shell::argument_value(inv, "request");
-  co_return unavailable(inv);
+  auto request = shell::read_argument(inv, "request", local_model::read_local_model_chat);
+  auto job = [request = std::move(request)] { return local_model::chat(request); };
+  auto result = co_await shell::run_blocking(std::move(job));
+  if (!result) co_return shell::rejected(result.message());
+  co_return shell::resolved(local_model::answer_text(*result));
+}
+
+oauth2_loopback::Result<oauth2_loopback::Nothing> open_in_browser(const std::string& url) {
+  auto opened = shell::open_uri(url);
+  if (!opened) return oauth2_loopback::Failure{opened.message()};
+  return oauth2_loopback::Nothing{};
 }
 
 asio::awaitable<Reply> oauth2_authorize(Invocation inv) {
-  shell::text_argument(inv, "authorizationUrl");
-  shell::text_argument(inv, "callbackUrl");
-  shell::optional_uint64_argument(inv, "timeoutMs");
-  co_return unavailable(inv);
+  auto authorization_url = shell::text_argument(inv, "authorizationUrl");
+  auto callback_url = shell::text_argument(inv, "callbackUrl");
+  auto timeout_ms = shell::optional_uint64_argument(inv, "timeoutMs");
+  auto result = co_await oauth2_loopback::authorize(std::move(authorization_url), std::move(callback_url),
+                                                    timeout_ms, open_in_browser);
+  if (auto* failure = std::get_if<oauth2_loopback::Failure>(&result)) co_return shell::rejected(failure->message);
+  ordered_json query = ordered_json::object();
+  for (auto& [key, value] : std::get<oauth2_loopback::QueryMap>(result)) query[key] = value;
+  co_return json_reply(query);
 }
 
 // The call blocks its thread until it ends (at the latest at its time-out), so it runs on the

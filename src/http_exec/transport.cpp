@@ -25,6 +25,7 @@ struct ListDeleter {
 // State the callbacks share with the loop; only the calling thread touches it.
 struct HopState {
   HopResult* result = nullptr;
+  std::size_t body_limit = kBodyLimit;
   StreamControl* control = nullptr;
   Clock::time_point start{};
   bool follow_redirects = false;
@@ -39,7 +40,7 @@ bool is_followed_status(std::uint16_t code) {
 }
 
 // One allocation for a body of announced length, instead of a chain of growing copies.
-void reserve_for_length(HopResult& result) {
+void reserve_for_length(HopResult& result, std::size_t limit) {
   auto length = result.head.first("content-length");
   if (!length || length->empty() || length->size() > 9) return;
   std::size_t n = 0;
@@ -47,7 +48,7 @@ void reserve_for_length(HopResult& result) {
     if (c < '0' || c > '9') return;
     n = n * 10 + static_cast<std::size_t>(c - '0');
   }
-  result.body.reserve(std::min(n, kBodyLimit));
+  result.body.reserve(std::min(n, limit));
 }
 
 // Callbacks must never let an exception unwind into libcurl: any throw aborts the transfer.
@@ -64,7 +65,7 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
         return 0;  // stop here: the hop loop follows it
       }
       if (state->control && is_event_stream(result.head.grouped_headers())) result.event_stream = true;
-      if (!state->is_head) reserve_for_length(result);
+      if (!state->is_head) reserve_for_length(result, state->body_limit);
       if (state->head_only) {
         state->ended_at_head = true;
         return 0;  // the response to a HEAD ends with its head
@@ -82,7 +83,7 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
   std::size_t n = size * count;
   try {
     HopResult& result = *state->result;
-    std::size_t room = kBodyLimit - result.body.size();
+    std::size_t room = state->body_limit - result.body.size();
     std::size_t taken = std::min(n, room);
     result.body.append(data, taken);
     if (result.event_stream && taken > 0 && state->control->on_chunk) {
@@ -133,6 +134,7 @@ HopResult Transport::run_hop(const HopRequest& request, std::optional<Clock::tim
   HopState state;
   state.result = &result;
   state.follow_redirects = request.follow_redirects;
+  state.body_limit = request.body_limit;
   state.control = request.control;
   state.start = request.start;
   std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
@@ -164,6 +166,7 @@ HopResult Transport::run_hop(const HopRequest& request, std::optional<Clock::tim
   curl_easy_setopt(h, CURLOPT_QUICK_EXIT, 1L);
   // libcurl's own 300 s connect limit must never fire before the call's limit.
   curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, remaining_ms(deadline));
+  if (request.no_proxy) curl_easy_setopt(h, CURLOPT_NOPROXY, "*");
   if (request.skip_tls_verification) {
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 0L);
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 0L);

@@ -23,6 +23,8 @@ struct HopRequest {
   const std::string* body = nullptr;      // no body when null or empty; outlives the hop
   bool skip_tls_verification = false;
   bool follow_redirects = false;  // end the hop at the head of a redirect that will be followed
+  std::size_t body_limit = kBodyLimit;  // bytes kept; one more ends the hop as kCut
+  bool no_proxy = false;  // never through a proxy, whatever the environment says
   // A controlled call: its stop is watched at every turn, and an event-stream answer has no
   // deadline after its head and hands each kept piece to `on_chunk`. Outlives the hop.
   StreamControl* control = nullptr;

@@ -2,6 +2,7 @@
 // ever made, and http, https, mailto and tel targets leave through the system's handlers.
 // Downloads of our page still go through; a dropped file does not replace the page.
 #include "shell/application.h"
+#include "shell/ipc/opener.h"
 #include "support/url.h"
 
 namespace quelvar::shell {
@@ -101,12 +102,7 @@ std::optional<std::string> open_with_system(Application& app, std::string_view u
   }
   // What was checked is what is opened: the parsed URL's own serialisation.
   const std::string target = support::serialize_url(*parsed.url);
-  GError* error = nullptr;
-  if (!g_app_info_launch_default_for_uri(target.c_str(), nullptr, &error)) {
-    std::string message = "Could not open " + std::string(url) + ": " + (error ? error->message : "unknown error");
-    if (error) g_error_free(error);
-    return message;
-  }
+  if (auto opened = open_uri(target); !opened) return "Could not open " + std::string(url) + ": " + opened.message();
   return std::nullopt;
 }
 

@@ -14,6 +14,8 @@ Actions:
   {"stall": true}         send nothing more; wait until the client closes
   {"close": true}         close the connection now
 An action list that ends without "close" or "stall" keeps the connection for the next request.
+A path may instead map to {"replies": [LIST, LIST, ...]}: its n-th request (counted over all
+connections) plays the n-th list, and the last list answers every later request.
 A CONNECT request (proxy mode) is answered by the "CONNECT" entry when the script has one, else
 by "200 Connection established" and a relay to the named host and port.
 
@@ -127,6 +129,8 @@ class Handler(socketserver.BaseRequestHandler):
                     raise Stop("client")
                 path = urllib.parse.urlsplit(target[1].decode("latin-1")).path if len(target) > 1 else ""
                 actions = server.script.get(path, server.script.get("*", [{"close": True}]))
+                if isinstance(actions, dict):
+                    actions = server.nth_reply(path, actions["replies"])
                 self.play(actions)
         except Stop as stop:
             closer = stop.closer
@@ -221,6 +225,13 @@ class Server(socketserver.ThreadingMixIn, socketserver.TCPServer):
         self.tls = tls
         self.lock = threading.Lock()
         self.count = 0
+        self.served = {}
+
+    def nth_reply(self, path, replies):
+        with self.lock:
+            n = self.served.get(path, 0)
+            self.served[path] = n + 1
+        return replies[min(n, len(replies) - 1)]
 
     def next_id(self):
         with self.lock:
