@@ -223,7 +223,11 @@ int run_driver(int argc, char** argv, const shell::CommandTable& table, void (*s
 
   // The call starts from the loop, as a page's call would arrive.
   driver.host->post_to_main([command = std::string(argv[1]), args = std::move(*args)]() mutable {
-    driver.call(std::move(command), std::move(args), [](shell::Reply reply) { finish(reply); });
+    // The result ends the process from the loop, so a follow-up that is running there (an
+    // inline cancel_http whose stop just ended this call) prints its answer first.
+    driver.call(std::move(command), std::move(args), [](shell::Reply reply) {
+      driver.host->post_to_main([reply = std::move(reply)] { finish(reply); });
+    });
   });
   g_main_loop_run(loop);
   return 0;
