@@ -269,7 +269,7 @@ class Stops(DriverCase):
 
     def test_the_later_of_two_calls_under_one_id_is_stopped(self):
         peer = self.peer({
-            "/a": events(*[f"data: a{i}\n\n" for i in range(6)], gap_ms=500, end={"close": True}),
+            "/a": events(*[f"data: a{i}\n\n" for i in range(10)], gap_ms=500, end={"close": True}),
             "/b": events("data: b\n\n", end={"stall": True}),
         })
         a = self.invoke("execute_http_stream", stream_args(peer.url("/a"), "d"))
@@ -292,7 +292,7 @@ class Stops(DriverCase):
         a_result = json.loads(lines[-1])
         self.assertIs(a_result["streamStopped"], False)
         self.assertEqual(base64.b64decode(a_result["bodyBase64"]),
-                         "".join(f"data: a{i}\n\n" for i in range(6)).encode())
+                         "".join(f"data: a{i}\n\n" for i in range(10)).encode())
 
 
 class TimeLimits(DriverCase):
@@ -322,7 +322,8 @@ class TimeLimits(DriverCase):
 class SameProcess(DriverCase):
     def test_cancel_answers_false_for_anything_not_running_as_a_stream(self):
         peer = self.peer({
-            "/slow": [{"pause_ms": 2500}, {"send": "HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nslow"}],
+            # Long enough for every follow-up below on a busy machine.
+            "/slow": [{"pause_ms": 8000}, {"send": "HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nslow"}],
             "/quick": events("data: q\n\n", end={"close": True}),
         })
         call = self.invoke("execute_http", {"request": request(peer.url("/slow"))})
