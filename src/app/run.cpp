@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "app/commands.h"
 #include "assets/table.h"
@@ -30,6 +31,16 @@ constexpr std::size_t kContextStack = 8 * 1024 * 1024;  // 8,388,608 bytes
 
 // Runs once the window "main" exists, before any call of the page can arrive.
 void on_setup(shell::Application& app) { app::setup(shell::handle(app)); }
+
+// A later launch brings the first window forward; its arguments are the URL-scheme service's, not
+// this callback's. Three separate requests, so one the window cannot take does not stop the others.
+void on_second_launch(shell::Application& app, std::span<const std::string>, std::string_view) {
+  const std::vector<std::string> windows = shell::web_view_windows(app);
+  if (windows.empty()) return;
+  for (auto request : {shell::WindowRequest::unminimize, shell::WindowRequest::show, shell::WindowRequest::focus}) {
+    shell::post_window_request(app, windows.front(), request);
+  }
+}
 
 std::string file_name(const std::string& path) {
   const auto slash = path.rfind('/');
@@ -94,10 +105,13 @@ shell::RunOptions options_from(std::span<char* const> args) {
 }  // namespace
 
 void run(std::span<char* const> args) {
+  // Before anything else: after an update replaced the file, only this path names the new one.
+  shell::LaunchRecord launch = shell::record_launch(args);
   // 1. The builder with the shell's defaults.
   shell::Builder builder = shell::default_builder();
-  // 2. The services, in this order; each one's issue fills its slot.
-  shell::register_service(builder, {"single-instance"});
+  // 2. The services, in this order; each one's issue fills its slot. A later launch hands its
+  // command line to the running instance here and exits 0, before any thread or display.
+  shell::register_single_instance(builder, on_second_launch, std::move(launch));
   shell::register_service(builder, {"deep-link", shell::install_deep_link});
   shell::register_service(builder, {"opener", shell::install_opener});
   shell::register_service(builder, {"updater"});

@@ -3,6 +3,7 @@
 #include "shell/deep_link.h"
 
 #include "shell/application.h"
+#include "shell/instance/launch.h"
 #include "support/json_write.h"
 #include "support/url.h"
 
@@ -10,14 +11,7 @@ namespace quelvar::shell {
 
 std::optional<std::string> first_link(std::span<const std::string> args, std::span<const std::string_view> schemes) {
   for (std::size_t i = 1; i < args.size(); ++i) {
-    const support::UrlParse parsed = support::parse_url(args[i]);
-    if (!parsed.url) continue;
-    for (const std::string_view scheme : schemes) {
-      // The parser lower-cases the scheme; the configured one may be in any case.
-      std::string wanted(scheme);
-      for (char& c : wanted) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-      if (parsed.url->scheme == wanted) return support::serialize_url(*parsed.url);
-    }
+    if (is_scheme_link(args[i], schemes)) return support::serialize_url(*support::parse_url(args[i]).url);
   }
   return std::nullopt;
 }

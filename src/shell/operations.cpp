@@ -1,10 +1,11 @@
 // The shell's built-in operations that this program carries out: app identity, events, the
-// current deep link, opening links, process exit. Argument shapes are in docs/ipc.md.
+// current deep link, opening links, process exit and restart. Argument shapes are in docs/ipc.md.
 #include <nlohmann/json.hpp>
 
 #include "quelvar/version.h"
 #include "shell/application.h"
 #include "shell/deep_link.h"
+#include "shell/instance/launch.h"
 #include "shell/ipc/arguments.h"
 #include "support/json_write.h"
 
@@ -88,14 +89,29 @@ int exit_code_argument(const Invocation& inv) {
                                                            ", expected i32"));
 }
 
-Reply exit_process(const Invocation& inv) {
+Reply exit_with_code(const Invocation& inv) {
   Application& app = application(inv);
   app.exit_code = exit_code_argument(inv);
+  // The next launch must not hand over to a process on its way out.
+  if (app.builder.single_instance) release_single_instance(*app.builder.single_instance);
   // The loop ends after this handler; the windows go with the application, then the process.
   for (auto& w : app.windows) {
     if (w->window) gtk_widget_destroy(GTK_WIDGET(w->window));
   }
   g_application_quit(G_APPLICATION(app.gtk));
+  return null_reply();
+}
+
+// Answers first: the restart runs on the main loop after the reply is on its way. Then the
+// executable recorded at start-up (an update may have replaced the file since) starts again
+// with the command line minus its links, and this process exits 0.
+Reply restart(const Invocation& inv) {
+  Application& app = application(inv);
+  app.post_to_main([&app] {
+    app.post_to_main([&app] {
+      restart_process(app.builder.launch, app.context.config->url_schemes, app.builder.single_instance.get());
+    });
+  });
   return null_reply();
 }
 
@@ -112,8 +128,8 @@ CommandTable builtin_operations() {
       row("plugin:event|emit", emit),
       row("plugin:event|emit_to", emit_to),
   };
-  // Allowed, and brought by the restart and updater services; until then they say so.
-  for (const std::string_view name : {"plugin:process|restart", "plugin:updater|check", "plugin:updater|download",
+  // Allowed, and brought by the updater service; until then they say so.
+  for (const std::string_view name : {"plugin:updater|check", "plugin:updater|download",
                                       "plugin:updater|download_and_install", "plugin:updater|install"}) {
     table.push_back(row(name, not_available));
   }
@@ -130,6 +146,9 @@ void install_opener(Application& app) {
   set_operation(app, row("plugin:opener|open_url", open_url));
 }
 
-void install_process(Application& app) { set_operation(app, row("plugin:process|exit", exit_process)); }
+void install_process(Application& app) {
+  set_operation(app, row("plugin:process|exit", exit_with_code));
+  set_operation(app, row("plugin:process|restart", restart));
+}
 
 }  // namespace quelvar::shell

@@ -1,5 +1,6 @@
 // The GTK and WebKitGTK side of the shell: application, window table, web view, the
-// "quelvar-app" scheme, downloads and (in test builds) WebDriver automation.
+// "quelvar-app" scheme, downloads, the single-instance hand-over, window requests and (in test
+// builds) WebDriver automation.
 #include "shell/shell.h"
 
 #include <gtk/gtk.h>
@@ -15,12 +16,18 @@
 #include "shell/application.h"
 #include "shell/deep_link.h"
 #include "shell/download_names.h"
+// Last: Xlib's macros (None, Status, Bool) would otherwise rename what the headers above declare.
+#include <gdk/gdkx.h>
 
 namespace quelvar::shell {
 
 namespace {
 
 constexpr const char* kScheme = "quelvar-app";
+
+// The one application of this process, for the bus's hand-overs; they are dispatched by its
+// main loop, so never before it exists.
+Application* g_running = nullptr;
 
 [[noreturn]] void stop_setup(const std::string& error) {
   std::fprintf(stderr, "Failed to setup app: %s\n", error.c_str());
@@ -241,6 +248,46 @@ void activate(GApplication*, gpointer data) {
   if (app->builder.setup) app->builder.setup(*app);
 }
 
+// ---- second launches and window requests ----
+
+// The URL-scheme service sees the arguments first, then the program's callback.
+void hand_over(std::vector<std::string> arguments, std::string working_directory) {
+  Application* app = g_running;
+  if (!app) return;
+  handle_link_arguments(*app, arguments);
+  if (app->builder.second_launch) app->builder.second_launch(*app, arguments, working_directory);
+}
+
+struct PostedRequest {
+  Application* app;
+  std::string label;
+  WindowRequest request;
+};
+
+gboolean carry_out(gpointer data) {
+  const auto* posted = static_cast<const PostedRequest*>(data);
+  Window* target = posted->app->window(posted->label);
+  if (!target || !target->window) return G_SOURCE_REMOVE;  // closed meanwhile: dropped
+  GtkWindow* window = target->window;
+  switch (posted->request) {
+    case WindowRequest::unminimize:
+      gtk_window_deiconify(window);
+      break;
+    case WindowRequest::show:
+      gtk_widget_show(GTK_WIDGET(window));
+      break;
+    case WindowRequest::focus: {
+      // A window manager ignores an activation without a time it can order against the user's.
+      guint32 time = GDK_CURRENT_TIME;
+      GdkWindow* native = gtk_widget_get_window(GTK_WIDGET(window));
+      if (native && GDK_IS_X11_WINDOW(native)) time = gdk_x11_get_server_time(native);
+      gtk_window_present_with_time(window, time);
+      break;
+    }
+  }
+  return G_SOURCE_REMOVE;
+}
+
 std::string new_token() {
   unsigned char bytes[32];
   std::size_t got = 0;
@@ -271,6 +318,7 @@ gboolean run_main_work(gpointer data) {
 }  // namespace
 
 Application::~Application() {
+  if (g_running == this) g_running = nullptr;
   if (web_context) g_object_unref(web_context);
   if (gtk) g_object_unref(gtk);
 }
@@ -295,17 +343,7 @@ void Application::post_to_main(std::function<void()> work) {
 
 void Application::emit(std::string_view event, std::string payload_json) { listeners.emit(event, payload_json); }
 
-void Application::request_window(WindowRequest request) {
-  post_to_main([this, request] {
-    Window* main = window("main");
-    if (!main || !main->window) return;  // being closed: ignored
-    switch (request) {
-      case WindowRequest::unminimize: gtk_window_deiconify(main->window); break;
-      case WindowRequest::show: gtk_widget_show(GTK_WIDGET(main->window)); break;
-      case WindowRequest::focus: gtk_window_present(main->window); break;
-    }
-  });
-}
+void Application::request_window(WindowRequest request) { post_window_request(*this, "main", request); }
 
 // Channels are the page's: only the window "main" can pass one, so its traffic goes there.
 void Application::channel_message(std::string_view channel_id, std::uint64_t index, std::string message_json) {
@@ -321,6 +359,35 @@ void Application::channel_end(std::string_view channel_id, std::uint64_t count) 
 }
 
 Builder default_builder() { return {}; }
+
+void register_single_instance(Builder& builder, SecondLaunch on_second_launch, LaunchRecord launch) {
+  builder.services.push_back({"single-instance"});
+  builder.second_launch = on_second_launch;
+  ClaimOutcome outcome = claim_single_instance(launch.arguments, launch.working_directory, hand_over);
+  if (outcome.claim == Claim::handed_over) {
+    if (!outcome.failure.empty()) {
+      std::fprintf(stderr, "Quelvar is already running, but the command line could not be handed to it: %s\n",
+                   outcome.failure.c_str());
+    }
+    std::fflush(nullptr);
+    _exit(0);
+  }
+  builder.single_instance = std::move(outcome.instance);
+  builder.launch = std::move(launch);
+}
+
+std::vector<std::string> web_view_windows(const Application& app) {
+  std::vector<std::string> labels;
+  for (const auto& window : app.windows) {  // in creation order
+    if (window->window) labels.push_back(window->label);
+  }
+  return labels;
+}
+
+void post_window_request(Application& app, std::string_view label, WindowRequest request) {
+  g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, carry_out, new PostedRequest{&app, std::string(label), request},
+                  [](gpointer data) { delete static_cast<PostedRequest*>(data); });
+}
 void register_service(Builder& builder, ServiceSlot slot) { builder.services.push_back(slot); }
 void set_setup_hook(Builder& builder, SetupHook hook) { builder.setup = hook; }
 void set_command_handler(Builder& builder, CommandHandler handler) { builder.commands = std::move(handler); }
@@ -350,6 +417,7 @@ std::variant<ApplicationPtr, std::string> build(Builder builder, const config::A
   auto app = std::make_shared<Application>(std::move(builder), context, options, std::move(arguments));
   app->token = new_token();
   app->operations = builtin_operations();
+  g_running = app.get();
   // Never handed the command line: GApplication would otherwise refuse arguments it cannot open.
   app->gtk = gtk_application_new(std::string(context.config->identifier).c_str(), G_APPLICATION_NON_UNIQUE);
   g_signal_connect(app->gtk, "activate", G_CALLBACK(activate), app.get());

@@ -35,7 +35,6 @@ test("refusals: names outside the grant, unknown commands, allowed operations no
     ["plugin:nope|x", "Command plugin:nope|x not allowed by ACL"],
     ["nope", "Command nope not found"],
     ["Install_source", "Command Install_source not found"],
-    ["plugin:process|restart", "Operation plugin:process|restart is not available in this build"],
     ["plugin:updater|check", "Operation plugin:updater|check is not available in this build"],
     ["plugin:image|new", "Operation plugin:image|new is not supported by Quelvar Desktop"],
     ["plugin:opener|reveal_item_in_dir", "Operation plugin:opener|reveal_item_in_dir is not supported by Quelvar Desktop"],

@@ -1,2 +1,5 @@
-// Constants that the build injects into the interface.
+// Constants that the build injects into the interface (see build-inputs.ts).
 declare const __QUELVAR_VERSION__: string;
+declare const __QUELVAR_BUILD_ID__: string;
+declare const __QUELVAR_CLOUD_API_URL__: string;
+declare const __QUELVAR_WEB_APP_ORIGIN__: string;

@@ -1,8 +1,8 @@
 // Entry script: mounts the interface into the page's "root" element.
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
-import { Placeholder } from "./Placeholder";
-import "./placeholder.css";
+import { Placeholder } from "./shell/Placeholder";
+import "./shell/placeholder.css";
 
 createRoot(document.getElementById("root")!).render(
   <StrictMode>

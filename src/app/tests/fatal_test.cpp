@@ -26,15 +26,16 @@ Outcome run_shell(const std::string& command) {
 
 }  // namespace
 
+// Each run has no bus, so parallel runs never find one another's single-instance name.
 TEST(FatalStops, NoDisplay) {
-  auto out = run_shell("env -u DISPLAY -u WAYLAND_DISPLAY '" QUELVAR_EXE "'");
+  auto out = run_shell("env -u DISPLAY -u WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/bus '" QUELVAR_EXE "'");
   EXPECT_EQ(out.status, 101) << out.output;
   EXPECT_NE(out.output.find("error while running Quelvar desktop application: "), std::string::npos) << out.output;
 }
 
 TEST(FatalStops, ContextThreadCannotStart) {
   // Under a 4 MiB default stack no other thread asks for exactly 8 MiB, so only ours fails.
-  auto out = run_shell("ulimit -s 4096 && env -u DISPLAY -u WAYLAND_DISPLAY LD_PRELOAD='" QUELVAR_SHIM "' '" QUELVAR_EXE "'");
+  auto out = run_shell("ulimit -s 4096 && env -u DISPLAY -u WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/bus LD_PRELOAD='" QUELVAR_SHIM "' '" QUELVAR_EXE "'");
   EXPECT_EQ(out.status, 101) << out.output;
   EXPECT_NE(out.output.find("unable to create thread with 8MiB stack: Resource temporarily unavailable"),
             std::string::npos)
@@ -43,7 +44,7 @@ TEST(FatalStops, ContextThreadCannotStart) {
 }
 
 TEST(FatalStops, ContextCannotBeBuilt) {
-  auto out = run_shell("env -u DISPLAY -u WAYLAND_DISPLAY '" QUELVAR_NOENTRY_EXE "'");
+  auto out = run_shell("env -u DISPLAY -u WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/bus '" QUELVAR_NOENTRY_EXE "'");
   EXPECT_EQ(out.status, 101) << out.output;
   EXPECT_NE(out.output.find("failed to create the generated application context: the embedded assets hold no "
                             "/index.html\n"),

@@ -15,6 +15,8 @@
 #include <typeindex>
 #include <unordered_map>
 
+#include "shell/ipc/window_request.h"
+
 namespace quelvar::shell {
 
 // The application's shared state, looked up by type. The program registers exactly one piece
@@ -39,8 +41,6 @@ class SharedState {
   mutable std::mutex mutex_;
   std::unordered_map<std::type_index, std::shared_ptr<void>> states_;
 };
-
-enum class WindowRequest { unminimize, show, focus };
 
 class AppHandle {
  public:

@@ -64,3 +64,21 @@ export async function waitGone(pid, seconds = 30) {
   for (let i = 0; i < seconds * 10 && alive(pid); i++) await sleep(100);
   if (alive(pid)) throw new Error(`process ${pid} did not end`);
 }
+
+// The active window's id, or "" when none is active.
+export function activeWindow() {
+  try {
+    return run("xdotool", ["getactivewindow"]).trim();
+  } catch {
+    return "";  // xdotool exits 1 when nothing is active
+  }
+}
+
+// Waits until `predicate` (which may be async) holds; the bound guards against hangs only.
+export async function waitUntil(what, predicate, seconds = 30) {
+  for (let i = 0; i < seconds * 10; i++) {
+    if (await predicate()) return;
+    await sleep(100);
+  }
+  throw new Error(`timed out waiting: ${what}`);
+}

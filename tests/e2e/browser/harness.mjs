@@ -1,0 +1,125 @@
+// The browser harness: per run one stand-in server, one build of the hosted interface against it
+// (with the harness page), a loopback server for that build and a headless Debian Chromium; per
+// test a fresh context with seeded storage that fails on any uncaught page error.
+import { execFileSync } from "node:child_process";
+import { mkdtempSync, readFileSync, rmSync, statSync } from "node:fs";
+import { createServer } from "node:http";
+import { tmpdir } from "node:os";
+import { extname, join, normalize } from "node:path";
+import { fileURLToPath } from "node:url";
+import { startStandin } from "../../standin/standin.mjs";
+
+const ui = fileURLToPath(new URL("../../../ui/", import.meta.url));
+const { chromium } = await import(new URL("node_modules/playwright-core/index.mjs", `file://${ui}`).href);
+const vite = await import(new URL("node_modules/vite/dist/node/index.js", `file://${ui}`).href);
+
+export const chromiumFlags = [
+  "--disable-background-networking",
+  "--disable-component-update",
+  "--disable-sync",
+  "--no-first-run",
+  "--disable-quic",
+];
+
+const contentTypes = {
+  ".html": "text/html; charset=utf-8",
+  ".js": "text/javascript",
+  ".css": "text/css",
+  ".svg": "image/svg+xml",
+  ".png": "image/png",
+  ".ico": "image/x-icon",
+  ".json": "application/json",
+  ".webmanifest": "application/manifest+json",
+};
+
+/** Serves a build; unknown paths get index.html, as the hosted app's server does. */
+function serveBuild(dir) {
+  const server = createServer((req, res) => {
+    const path = normalize(decodeURIComponent(new URL(req.url ?? "/", "http://page").pathname));
+    let file = join(dir, path);
+    if (!file.startsWith(dir) || !isFile(file)) file = isFile(join(file, "index.html")) ? join(file, "index.html") : join(dir, "index.html");
+    res.writeHead(200, { "content-type": contentTypes[extname(file)] ?? "application/octet-stream" });
+    res.end(readFileSync(file));
+  });
+  return new Promise((resolve) => server.listen(0, "127.0.0.1", () => resolve(server)));
+}
+
+function isFile(path) {
+  try {
+    return statSync(path).isFile();
+  } catch {
+    return false;
+  }
+}
+
+function chromiumPath() {
+  // Debian's chromium from PATH; a browser is never downloaded.
+  return execFileSync("sh", ["-c", "command -v chromium"], { encoding: "utf8" }).trim();
+}
+
+/**
+ * Starts a run. `cloudApiUrl(standin)` chooses the address built in as the cloud address (the
+ * stand-in's API address by default).
+ */
+export async function startRun({ cloudApiUrl = (s) => s.apiUrl } = {}) {
+  const dir = mkdtempSync(join(tmpdir(), "quelvar-browser-"));
+  const pages = await serveBuild(dir);
+  const pageOrigin = `http://127.0.0.1:${pages.address().port}`;
+  const standin = await startStandin({ origins: [pageOrigin] });
+
+  execFileSync("npm", ["run", "--silent", "gen"], { cwd: ui, stdio: "inherit" });
+  const saved = process.env.QUELVAR_CLOUD_API_URL;
+  process.env.QUELVAR_CLOUD_API_URL = cloudApiUrl(standin);
+  try {
+    await vite.build({
+      root: ui,
+      configFile: join(ui, "vite.config.ts"),
+      logLevel: "warn",
+      build: {
+        outDir: dir,
+        emptyOutDir: true,
+        rollupOptions: { input: { index: join(ui, "index.html"), harness: join(ui, "src/test/harness/index.html") } },
+      },
+    });
+  } finally {
+    if (saved === undefined) delete process.env.QUELVAR_CLOUD_API_URL;
+    else process.env.QUELVAR_CLOUD_API_URL = saved;
+  }
+
+  const browser = await chromium.launch({ executablePath: chromiumPath(), headless: true, args: chromiumFlags });
+
+  return {
+    standin,
+    pageOrigin,
+    harnessUrl: `${pageOrigin}/src/test/harness/index.html`,
+    /**
+     * A fresh context and page. `storage` is written to local storage before any page script;
+     * `initScripts` stand in for outside products. Uncaught page errors fail `check()`.
+     */
+    async open(url, { storage = {}, initScripts = [] } = {}) {
+      const context = await browser.newContext();
+      await context.addInitScript((entries) => {
+        for (const [key, value] of Object.entries(entries)) localStorage.setItem(key, value);
+      }, storage);
+      for (const script of initScripts) await context.addInitScript(script);
+      const page = await context.newPage();
+      const pageErrors = [];
+      page.on("pageerror", (error) => pageErrors.push(error));
+      await page.goto(url);
+      return {
+        page,
+        pageErrors,
+        async close() {
+          await context.close();
+          if (pageErrors.length > 0) throw new Error(`uncaught page errors: ${pageErrors.map((e) => e.message).join("; ")}`);
+        },
+      };
+    },
+    async close() {
+      await browser.close();
+      await standin.close();
+      await new Promise((resolve) => pages.close(resolve));
+      rmSync(dir, { recursive: true, force: true });
+    },
+  };
+}

@@ -1,0 +1,229 @@
+// What the stand-in's methods do: a seeded demo account, organisation and workspace, records
+// with versions (a stale expected version is a conflict carrying the stored record), and the two
+// HTTP execution methods, which reach loopback peers only. Later tests add the methods they need.
+import { randomUUID } from "node:crypto";
+import { connect, protobuf } from "./deps.mjs";
+import { messageSchema } from "./proto.mjs";
+
+const { Code, ConnectError } = connect;
+
+export const demoAccount = {
+  id: "user-demo",
+  email: "demo@quelvar.example",
+  password: "demo-password",
+  displayName: "Demo User",
+};
+export const demoOrganization = { id: "org-demo", name: "Demo organisation", slug: "demo" };
+export const demoWorkspace = { id: "ws-demo", name: "Demo workspace" };
+
+export const destinationRefused = "destination address is not allowed";
+const loopbackHosts = new Set(["127.0.0.1", "localhost", "[::1]"]);
+
+export function seedState(seed = true) {
+  const state = {
+    accounts: [],
+    organizations: [],
+    tokens: new Set(),
+    workspaces: new Map(),
+    collections: new Map(),
+    requests: new Map(),
+  };
+  if (!seed) return state;
+  state.accounts.push({ ...demoAccount });
+  state.organizations.push({ ...demoOrganization });
+  state.workspaces.set(demoWorkspace.id, {
+    id: demoWorkspace.id,
+    organizationId: demoOrganization.id,
+    name: demoWorkspace.name,
+    description: "",
+    ownerUserId: demoAccount.id,
+    createdAt: new Date(0).toISOString(),
+    updatedAt: new Date(0).toISOString(),
+  });
+  return state;
+}
+
+function now() {
+  return new Date().toISOString();
+}
+
+function requireSignedIn(state, context) {
+  const header = context.requestHeader.get("authorization") ?? "";
+  const token = header.startsWith("Bearer ") ? header.slice(7) : "";
+  if (!state.tokens.has(token)) throw new ConnectError("Sign in first.", Code.Unauthenticated);
+}
+
+/** The failure of a save that started from an older version: the stored record rides along. */
+function conflict(schemaName, stored) {
+  return new ConnectError("Someone else changed this since you opened it.", Code.FailedPrecondition, undefined, [
+    {
+      desc: messageSchema("movrane.errors.v1.ErrorDetail"),
+      value: { msg: "Someone else changed this since you opened it.", code: "2.1.4", grpcStatus: "FAILED_PRECONDITION" },
+    },
+    { desc: messageSchema(schemaName), value: stored },
+  ]);
+}
+
+function notFound(what) {
+  return new ConnectError(`${what} was not found.`, Code.NotFound);
+}
+
+function loopbackUrl(text) {
+  let url;
+  try {
+    url = new URL(text);
+  } catch {
+    throw new ConnectError("The request URL is not valid.", Code.InvalidArgument);
+  }
+  // Decided on the text alone: no name is looked up and nothing is connected before this.
+  if (!loopbackHosts.has(url.hostname) || (url.protocol !== "http:" && url.protocol !== "https:")) {
+    throw new ConnectError(destinationRefused, Code.PermissionDenied);
+  }
+  return url;
+}
+
+async function fetchPeer(request, signal) {
+  const url = loopbackUrl(request.url);
+  const method = request.method || "GET";
+  const timeout = AbortSignal.timeout(request.timeoutMs > 0 ? request.timeoutMs : 30_000);
+  const started = performance.now();
+  const response = await fetch(url, {
+    method,
+    headers: request.headers.map((h) => [h.name, h.value]),
+    body: method === "GET" || method === "HEAD" || request.body.length === 0 ? undefined : request.body,
+    redirect: request.disableRedirects ? "manual" : "follow",
+    signal: AbortSignal.any([timeout, ...(signal ? [signal] : [])]),
+  });
+  return { response, started };
+}
+
+function headList(response) {
+  return [...response.headers].map(([name, value]) => ({ name, value }));
+}
+
+export function dataHandlers(state) {
+  return {
+    "movrane.identity.v1.IdentityService": {
+      listAuthProviders: () => ({ providers: [] }),
+      signIn(req) {
+        const account = state.accounts.find((a) => a.email === req.email.trim().toLowerCase());
+        if (!account || account.password !== req.password) {
+          throw new ConnectError("Wrong email or password.", Code.Unauthenticated);
+        }
+        const token = randomUUID().replaceAll("-", "");
+        state.tokens.add(token);
+        const organization = state.organizations[0];
+        return {
+          user: { id: account.id, email: account.email, displayName: account.displayName, status: "active", emailVerified: true },
+          accessToken: token,
+          accessTokenExpiresAt: new Date(Date.now() + 3_600_000).toISOString(),
+          roles: ["owner"],
+          permissions: ["*"],
+          organizationId: organization?.id ?? "",
+          organizationName: organization?.name ?? "",
+          organizationSlug: organization?.slug ?? "",
+        };
+      },
+    },
+    "movrane.identity.v1.SessionService": {
+      signOut(_req, context) {
+        const header = context.requestHeader.get("authorization") ?? "";
+        state.tokens.delete(header.replace(/^Bearer /, ""));
+        return {};
+      },
+    },
+    "movrane.installation.v1.InstallationNoticesService": {
+      getInstallationNotices: () => ({ announcements: [], exempt: false }),
+    },
+    "movrane.workspaces.v1.WorkspaceService": {
+      listWorkspaces(req, context) {
+        requireSignedIn(state, context);
+        return { workspaces: [...state.workspaces.values()].filter((w) => w.organizationId === req.organizationId) };
+      },
+      createWorkspace(req, context) {
+        requireSignedIn(state, context);
+        if (req.name.trim() === "") throw new ConnectError("A workspace needs a name.", Code.InvalidArgument);
+        const workspace = { id: randomUUID(), organizationId: req.organizationId, name: req.name, description: req.description, createdAt: now(), updatedAt: now() };
+        state.workspaces.set(workspace.id, workspace);
+        return { workspace };
+      },
+    },
+    "movrane.quelvar.v1.QuelvarService": {
+      listCollections(req, context) {
+        requireSignedIn(state, context);
+        const collections = [...state.collections.values()].filter(
+          (c) => c.organizationId === req.organizationId && (req.workspaceId === "" || c.workspaceId === req.workspaceId),
+        );
+        return { collections };
+      },
+      createCollection(req, context) {
+        requireSignedIn(state, context);
+        const collection = protobuf.create(messageSchema("movrane.quelvar.v1.Collection"), {
+          id: randomUUID(), organizationId: req.organizationId, workspaceId: req.workspaceId, name: req.name,
+          description: req.description, createdAt: now(), updatedAt: now(), version: 1n,
+        });
+        state.collections.set(collection.id, collection);
+        return { collection };
+      },
+      updateCollection(req, context) {
+        requireSignedIn(state, context);
+        const stored = state.collections.get(req.collection?.id ?? "");
+        if (!stored) throw notFound("The collection");
+        if (req.expectedVersion !== stored.version) throw conflict("movrane.quelvar.v1.Collection", stored);
+        const collection = { ...stored, ...req.collection, version: stored.version + 1n, updatedAt: now() };
+        state.collections.set(collection.id, collection);
+        return { collection };
+      },
+      getRequest(req, context) {
+        requireSignedIn(state, context);
+        const request = state.requests.get(req.id);
+        if (!request) throw notFound("The request");
+        return { request };
+      },
+      listRequests(req, context) {
+        requireSignedIn(state, context);
+        return { requests: [...state.requests.values()].filter((r) => r.collectionId === req.collectionId) };
+      },
+      saveRequest(req, context) {
+        requireSignedIn(state, context);
+        const incoming = req.request;
+        if (!incoming) throw new ConnectError("A request to save is needed.", Code.InvalidArgument);
+        const id = incoming.id || randomUUID();
+        const stored = state.requests.get(id);
+        if (stored && req.expectedVersion !== stored.version) throw conflict("movrane.quelvar.v1.Request", stored);
+        const request = protobuf.create(messageSchema("movrane.quelvar.v1.Request"), {
+          ...incoming, id, version: (stored?.version ?? 0n) + 1n, createdAt: stored?.createdAt ?? now(), updatedAt: now(),
+        });
+        state.requests.set(id, request);
+        return { request };
+      },
+      async executeHttpRequest(req, context) {
+        const { response, started } = await fetchPeer(req, context.signal);
+        const body = new Uint8Array(await response.arrayBuffer());
+        const totalMs = performance.now() - started;
+        return {
+          statusCode: response.status,
+          status: response.statusText,
+          headers: headList(response),
+          body,
+          durationMs: BigInt(Math.round(totalMs)),
+          timings: { totalMs, protocol: "http/1.1" },
+        };
+      },
+      async *streamHttpRequest(req, context) {
+        const { response, started } = await fetchPeer(req.request ?? {}, context.signal);
+        yield { part: { case: "head", value: { statusCode: response.status, status: response.statusText, headers: headList(response) } } };
+        for await (const data of response.body ?? []) {
+          yield { part: { case: "chunk", value: { data, atMs: BigInt(Math.round(performance.now() - started)) } } };
+        }
+        const totalMs = performance.now() - started;
+        yield {
+          part: {
+            case: "done",
+            value: { statusCode: response.status, status: response.statusText, headers: headList(response), durationMs: BigInt(Math.round(totalMs)), timings: { totalMs } },
+          },
+        };
+      },
+    },
+  };
+}

@@ -1,0 +1,207 @@
+// A stand-in for the product's server on loopback: the real service definitions over Connect,
+// records with versions and conflicts, injectable faults, a call log and CORS for the app's pages.
+import http from "node:http";
+import { connect, connectNode, protobuf } from "./deps.mjs";
+import { messageSchema, registry, services } from "./proto.mjs";
+import { seedState, dataHandlers } from "./handlers.mjs";
+
+const { Code, ConnectError } = connect;
+// The fault picked for a call, handed from the HTTP handler to the interceptor.
+const faultKey = connect.createContextKey(undefined, { description: "stand-in fault" });
+
+export const apiPrefix = "/api";
+export const desktopOrigin = "quelvar-app://localhost";
+
+// Connect's own request and response headers, plus the product's.
+const allowedHeaders = [
+  "Content-Type", "Connect-Protocol-Version", "Connect-Timeout-Ms", "Connect-Accept-Encoding",
+  "Connect-Content-Encoding", "Content-Encoding", "Accept-Encoding", "X-User-Agent",
+  "Authorization", "Movrane-Client", "Movrane-Client-Version",
+];
+const exposedHeaders = [
+  "Content-Encoding", "Connect-Content-Encoding", "Connect-Accept-Encoding", "Date",
+  "Movrane-Error-Code", "Movrane-Security-Policy",
+];
+
+function sleep(ms) {
+  return new Promise((resolve) => setTimeout(resolve, ms));
+}
+
+/**
+ * Starts the stand-in. `origins` adds page origins (the browser tests' loopback pages) to the
+ * desktop page's origin for CORS. Returns its addresses, state, call log, faults, reset and close.
+ */
+export async function startStandin({ port = 0, seed = true, origins = [], host = "127.0.0.1" } = {}) {
+  const allowedOrigins = new Set([desktopOrigin, ...origins]);
+  const calls = [];
+  /** "Service/Method" (short or full service name) -> fault; see `fault()`. */
+  const faults = new Map();
+  const state = seedState(seed);
+
+  function faultFor(path) {
+    const key = path.slice(apiPrefix.length + 1);
+    const short = key.replace(/^[\w.]+\.(\w+Service)\//, "$1/");
+    for (const name of [key, short]) {
+      const fault = faults.get(name);
+      if (!fault) continue;
+      if (fault.count !== undefined) {
+        if (fault.count <= 0) continue;
+        fault.count -= 1;
+      }
+      return fault;
+    }
+    return undefined;
+  }
+
+  function logCall(path, headers, request) {
+    calls.push({ path, headers, request });
+  }
+
+  const interceptor = (next) => async (req) => {
+    const path = new URL(req.url).pathname;
+    const headers = Object.fromEntries(req.header);
+    let request = null;
+    if (!req.stream) request = protobuf.toJson(req.method.input, req.message, { registry });
+    logCall(path, headers, request);
+    const fault = req.contextValues.get(faultKey);
+    if (fault?.delayMs) await sleep(fault.delayMs);
+    if (fault?.code !== undefined) {
+      const metadata = new Headers({ ...(fault.headers ?? {}), ...(fault.trailers ?? {}) });
+      const details = fault.detail ? [{ desc: messageSchema("movrane.errors.v1.ErrorDetail"), value: fault.detail }] : [];
+      throw new ConnectError(fault.message ?? "", Code[fault.code] ?? fault.code, metadata, details);
+    }
+    const res = await next(req);
+    for (const [name, value] of Object.entries(fault?.headers ?? {})) res.header.set(name, value);
+    for (const [name, value] of Object.entries(fault?.trailers ?? {})) res.trailer?.set(name, value);
+    return res;
+  };
+
+  const handlers = dataHandlers(state);
+  const pickedFaults = new WeakMap();
+  const adapter = connectNode.connectNodeAdapter({
+    requestPathPrefix: apiPrefix,
+    interceptors: [interceptor],
+    contextValues: (req) => connect.createContextValues().set(faultKey, pickedFaults.get(req)),
+    routes(router) {
+      for (const [name, service] of services) router.service(service, handlers[name] ?? {});
+    },
+  });
+
+  function cors(req, res) {
+    const origin = req.headers.origin;
+    if (!origin || !allowedOrigins.has(origin)) return;
+    res.setHeader("Access-Control-Allow-Origin", origin);
+    res.setHeader("Vary", "Origin");
+    res.setHeader("Access-Control-Allow-Methods", "GET, POST");
+    res.setHeader("Access-Control-Allow-Headers", allowedHeaders.join(", "));
+    res.setHeader("Access-Control-Expose-Headers", exposedHeaders.join(", "));
+    res.setHeader("Access-Control-Max-Age", "600");
+  }
+
+  async function control(req, res, path) {
+    const body = await new Promise((resolve) => {
+      let text = "";
+      req.on("data", (chunk) => (text += chunk));
+      req.on("end", () => resolve(text));
+    });
+    const json = (status, value) => {
+      res.writeHead(status, { "content-type": "application/json" });
+      res.end(JSON.stringify(value));
+    };
+    if (path === "/__standin/calls" && req.method === "GET") return json(200, calls);
+    if (path === "/__standin/reset" && req.method === "POST") return json(200, (handle.reset(), {}));
+    if (path === "/__standin/token" && req.method === "POST") {
+      state.tokens.add(JSON.parse(body || "{}").token);
+      return json(200, {});
+    }
+    if (path === "/__standin/fault" && req.method === "POST") {
+      const { method, ...fault } = JSON.parse(body || "{}");
+      handle.fault(method, fault);
+      return json(200, {});
+    }
+    json(404, { error: "unknown control route" });
+  }
+
+  const server = http.createServer((req, res) => {
+    const path = new URL(req.url ?? "/", "http://standin").pathname;
+    cors(req, res);
+    if (req.method === "OPTIONS") {
+      res.writeHead(204);
+      res.end();
+      return;
+    }
+    if (path === "/health" && req.method === "GET") {
+      res.writeHead(200, { "content-type": "text/plain" });
+      res.end("ok");
+      return;
+    }
+    if (path.startsWith("/__standin/")) {
+      void control(req, res, path);
+      return;
+    }
+    if (path.startsWith(`${apiPrefix}/`)) {
+      const fault = faultFor(path);
+      if (fault) pickedFaults.set(req, fault);
+      if (fault?.raw) {
+        logCall(path, Object.fromEntries(Object.entries(req.headers)), null);
+        req.resume();
+        res.writeHead(fault.raw.status, fault.raw.headers ?? {});
+        res.end(fault.raw.body ?? "");
+        return;
+      }
+    }
+    adapter(req, res);
+  });
+  // Peers of the execution methods may hold connections open; close must not wait on them.
+  const sockets = new Set();
+  server.on("connection", (socket) => {
+    sockets.add(socket);
+    socket.on("close", () => sockets.delete(socket));
+  });
+
+  await new Promise((resolve, reject) => {
+    server.once("error", reject);
+    server.listen(port, host, resolve);
+  });
+  const address = server.address();
+  const origin = `http://${host}:${address.port}`;
+
+  const handle = {
+    port: address.port,
+    origin,
+    apiUrl: `${origin}${apiPrefix}`,
+    state,
+    calls,
+    /** Calls whose path ends with "/Method" (or equals a full path). */
+    callsTo(method) {
+      return calls.filter((call) => call.path === method || call.path.endsWith(`/${method}`));
+    },
+    /**
+     * Fault for "Method", "Service/Method" or "pkg.Service/Method": `code` (a Connect code name
+     * such as "Unavailable") with `message` and `detail` ({msg, code, grpcStatus}), `headers`,
+     * `trailers`, `delayMs`, `count` (how many calls it hits; all when absent), or `raw`
+     * ({status, headers, body}) for an answer that is not Connect at all.
+     */
+    fault(method, fault) {
+      const key = method.includes("/") ? method : `${serviceOf(method)}/${method}`;
+      faults.set(key, { ...fault });
+    },
+    reset() {
+      calls.length = 0;
+      faults.clear();
+      Object.assign(state, seedState(seed));
+    },
+    close() {
+      for (const socket of sockets) socket.destroy();
+      return new Promise((resolve) => server.close(() => resolve()));
+    },
+  };
+  return handle;
+}
+
+function serviceOf(method) {
+  for (const [name, service] of services) {
+    if (service.methods.some((m) => m.name === method)) return name.split(".").pop();
+  }
+  throw new Error(`no service has a method ${method}`);
+}

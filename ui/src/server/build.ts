@@ -1,0 +1,7 @@
+// The compile-time inputs as the interface reads them (written once in CMakeLists.txt and config/).
+export const buildInputs = {
+  version: __QUELVAR_VERSION__,
+  buildId: __QUELVAR_BUILD_ID__,
+  cloudApiUrl: __QUELVAR_CLOUD_API_URL__,
+  webAppOrigin: __QUELVAR_WEB_APP_ORIGIN__,
+} as const;

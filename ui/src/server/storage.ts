@@ -1,0 +1,36 @@
+// Page storage that never throws: storage that is missing or refuses access reads as absent and
+// writes to it are skipped, so a locked-down browser still gets a working interface.
+
+type Area = "localStorage" | "sessionStorage";
+
+function area(which: Area): Storage | undefined {
+  try {
+    return typeof window === "undefined" ? undefined : window[which];
+  } catch {
+    return undefined;
+  }
+}
+
+export function readStored(key: string, which: Area = "localStorage"): string | null {
+  try {
+    return area(which)?.getItem(key) ?? null;
+  } catch {
+    return null;
+  }
+}
+
+export function writeStored(key: string, value: string, which: Area = "localStorage"): void {
+  try {
+    area(which)?.setItem(key, value);
+  } catch {
+    // Full or refused storage: the value lives for this page only.
+  }
+}
+
+export function removeStored(key: string, which: Area = "localStorage"): void {
+  try {
+    area(which)?.removeItem(key);
+  } catch {
+    // Nothing stored can be removed from storage that refuses access.
+  }
+}
