@@ -21,6 +21,7 @@
 #include "grpc_exec/inspect.h"
 #include "grpc_exec/record_readers.h"
 #include "grpc_exec/record_writers.h"
+#include "http_exec/call_registry.h"
 #include "http_exec/commands.h"
 #include "http_exec/record_readers.h"
 #include "local_model/local_model.h"
@@ -45,8 +46,8 @@ Reply unavailable(const Invocation& invocation) { return shell::rejected(not_ava
 // ---- Inline commands (main thread) ----
 
 Reply cancel_http(const Invocation& inv) {
-  shell::text_argument(inv, "callId");
-  return unavailable(inv);
+  const std::string call_id = shell::text_argument(inv, "callId");
+  return json_reply(ordered_json(http::cancel_call(call_id)));
 }
 
 Reply install_source_command(const Invocation&) {
@@ -80,11 +81,11 @@ Reply folder_sync_device_name(const Invocation&) { return json_reply(folder_sync
 
 // The executor runs each call on a thread of its own and answers there; the answer comes back
 // to the command's task through the task's own executor.
-asio::awaitable<Reply> run_execute_http(http::HttpRequest request) {
+asio::awaitable<Reply> run_executor(http::HttpRequest request, std::optional<http::StreamControl> control) {
   Reply reply = co_await asio::async_initiate<decltype(asio::use_awaitable), void(Reply)>(
-      [](auto handler, http::HttpRequest request) {
+      [](auto handler, http::HttpRequest request, std::optional<http::StreamControl> control) {
         auto waiting = std::make_shared<decltype(handler)>(std::move(handler));
-        http::execute_http(std::move(request), [waiting](support::Result<std::string> text) {
+        http::execute_http(std::move(request), std::move(control), [waiting](support::Result<std::string> text) {
           Reply answer = text ? shell::resolved(std::move(*text)) : shell::rejected(text.message());
           auto executor = asio::get_associated_executor(*waiting, shell::task_pool().get_executor());
           asio::dispatch(executor, [waiting, answer = std::move(answer)]() mutable {
@@ -92,20 +93,29 @@ asio::awaitable<Reply> run_execute_http(http::HttpRequest request) {
           });
         });
       },
-      asio::use_awaitable, std::move(request));
+      asio::use_awaitable, std::move(request), std::move(control));
   co_return reply;
 }
 
 asio::awaitable<Reply> execute_http(Invocation inv) {
   auto request = shell::read_argument(inv, "request", http::read_http_request);
-  co_return co_await run_execute_http(std::move(request));
+  std::optional<http::StreamControl> control;
+  co_return co_await run_executor(std::move(request), std::move(control));
 }
 
 asio::awaitable<Reply> execute_http_stream(Invocation inv) {
-  shell::read_argument(inv, "request", http::read_http_request);
-  shell::text_argument(inv, "callId");
-  shell::channel_argument(inv, "onChunk");
-  co_return unavailable(inv);
+  auto request = shell::read_argument(inv, "request", http::read_http_request);
+  const std::string call_id = shell::text_argument(inv, "callId");
+  shell::Channel channel = shell::channel_argument(inv, "onChunk");
+  auto registration = http::register_call(call_id);
+  if (!registration) co_return shell::rejected(registration.message());
+  // Ends with this frame: after the executor has answered, or when the task is abandoned.
+  const http::CallGuard guard = std::move(registration->guard);
+  // The sink owns the channel, so its end mark follows the call's last chunk.
+  auto send = [channel = std::move(channel)](std::string text) { channel.send(std::move(text)); };
+  std::optional<http::StreamControl> control(
+      http::StreamControl{http::chunk_sink(std::move(send)), std::move(registration->receiver)});
+  co_return co_await run_executor(std::move(request), std::move(control));
 }
 
 // Each request blocks its thread for up to 300 s, so the client runs on the blocking-work

@@ -140,7 +140,7 @@ HttpResponse fill_response(HopResult hop, Clock::time_point start, Clock::time_p
   return response;
 }
 
-HttpOutcome run(PreparedCall call) {
+HttpOutcome run(PreparedCall call, StreamControl* control) {
   Transport transport;
   Clock::time_point start = Clock::now();
   std::optional<Clock::time_point> deadline = deadline_after(start, call.limit_ms);
@@ -152,12 +152,21 @@ HttpOutcome run(PreparedCall call) {
     hop.body = &call.body;
     hop.skip_tls_verification = call.skip_tls_verification;
     hop.follow_redirects = call.follow_redirects;
+    hop.control = control;
+    hop.start = start;
     HopResult result = transport.run_hop(hop, deadline);
     Clock::time_point end = Clock::now();
 
     switch (result.end) {
       case HopResult::End::kDeadline:
         return fail(describe_error({FailureKind::kTimedOut, hop.url}));
+      case HopResult::End::kStopped: {
+        // Only an event stream whose head is in ends normally; any other stop cancels the call.
+        if (!result.event_stream || !result.head.complete()) return fail("The request was cancelled");
+        HttpResponse response = fill_response(std::move(result), start, end);
+        response.stream_stopped = true;
+        return response;
+      }
       case HopResult::End::kNoClient:
         return fail("Could not create the HTTP client: libcurl could not be set up");
       case HopResult::End::kFailed:
@@ -172,47 +181,64 @@ HttpOutcome run(PreparedCall call) {
         continue;
       }
       case HopResult::End::kDone:
-      case HopResult::End::kCut:
+      case HopResult::End::kCut: {
         if (!result.head.complete()) return fail(describe_error({FailureKind::kSending, hop.url}));
-        return fill_response(std::move(result), start, end);
+        bool event_stream = result.event_stream;
+        HttpResponse response = fill_response(std::move(result), start, end);
+        if (event_stream) response.stream_stopped = false;
+        return response;
+      }
     }
   }
 }
 
-HttpOutcome run_request(const HttpRequest& request) {
+HttpOutcome run_request(const HttpRequest& request, StreamControl* control) {
   install_crypto_provider();
   auto prepared = prepare(request);
   if (!prepared) return std::move(prepared).failure();
-  return run(std::move(prepared).value());
+  return run(std::move(prepared).value(), control);
 }
 
 }  // namespace
 
-void execute_with(HttpRequest request, std::function<void(HttpOutcome)> done) {
+void execute_with(HttpRequest request, std::optional<StreamControl> control,
+                  std::function<void(HttpOutcome)> done) {
   struct Call {
     HttpRequest request;
+    std::optional<StreamControl> control;
     std::function<void(HttpOutcome)> done;
+
+    // The control (sink and stop receiver) goes first: whoever learns the outcome finds the
+    // call no longer stoppable.
+    void finish(HttpOutcome outcome) {
+      control.reset();
+      done(std::move(outcome));
+    }
   };
-  auto call = std::make_shared<Call>(Call{std::move(request), std::move(done)});
+  auto call = std::make_shared<Call>(Call{std::move(request), std::move(control), std::move(done)});
   try {
     std::thread([call] {
       std::optional<HttpOutcome> outcome;
       try {
-        outcome.emplace(run_request(call->request));
+        outcome.emplace(run_request(call->request, call->control ? &*call->control : nullptr));
       } catch (...) {
         outcome.emplace(fail("Could not create the HTTP client: out of resources"));
       }
-      call->done(std::move(*outcome));
+      call->finish(std::move(*outcome));
     }).detach();
   } catch (const std::system_error&) {
-    call->done(fail("Could not create the HTTP client: no thread could be started"));
+    call->finish(fail("Could not create the HTTP client: no thread could be started"));
   }
 }
 
-HttpOutcome execute(HttpRequest request) {
+void execute_with(HttpRequest request, std::function<void(HttpOutcome)> done) {
+  execute_with(std::move(request), std::nullopt, std::move(done));
+}
+
+HttpOutcome execute(HttpRequest request, std::optional<StreamControl> control) {
   auto promise = std::make_shared<std::promise<HttpOutcome>>();
   auto future = promise->get_future();
-  execute_with(std::move(request), [promise](HttpOutcome outcome) { promise->set_value(std::move(outcome)); });
+  execute_with(std::move(request), std::move(control), [promise](HttpOutcome outcome) { promise->set_value(std::move(outcome)); });
   return future.get();
 }
 

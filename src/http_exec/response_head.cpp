@@ -116,6 +116,17 @@ ResponseHeadParser::Line ResponseHeadParser::feed(std::string_view line) {
   return Line::kOther;
 }
 
+bool is_event_stream(const std::vector<HttpHeader>& headers) {
+  for (const auto& header : headers) {
+    if (ascii_lower(header.name) != "content-type") continue;
+    for (unsigned char c : header.value) {
+      if (c != '\t' && (c < 32 || c > 126)) return false;
+    }
+    return ascii_lower(trim_blanks(header.value)).starts_with("text/event-stream");
+  }
+  return false;
+}
+
 std::optional<std::string> ResponseHeadParser::first(std::string_view lower_name) const {
   for (const auto& field : fields_) {
     if (field.name == lower_name) return field.value;

@@ -18,6 +18,11 @@ std::optional<std::string_view> reason_phrase(std::uint16_t code);
 // "203 Non Authoritative Information", or the digits alone for a code without a phrase.
 std::string status_text(std::uint16_t code);
 
+// Whether the first Content-Type of `headers` (names compared ignoring ASCII case) says
+// "text/event-stream": visible ASCII and tabs only, then trimmed and lower-cased, a prefix
+// match, so parameters such as a charset do not matter. No Content-Type: false.
+bool is_event_stream(const std::vector<HttpHeader>& headers);
+
 // Collects the lines of one response, one header-callback line at a time. Each status line starts
 // a new block; a 1xx block is dropped when it ends; lines after the final head are trailers.
 class ResponseHeadParser {

@@ -8,6 +8,9 @@
 #include <climits>
 #include <cstdlib>
 #include <string_view>
+#include <utility>
+
+#include "support/base64.h"
 
 namespace quelvar::http {
 namespace {
@@ -23,6 +26,8 @@ struct ListDeleter {
 struct HopState {
   HopResult* result = nullptr;
   std::size_t body_limit = kBodyLimit;
+  StreamControl* control = nullptr;
+  Clock::time_point start{};
   bool follow_redirects = false;
   bool is_head = false;    // the answer to a HEAD has no body, whatever its length says
   bool head_only = false;  // a HEAD sent with a body: libcurl would wait for a response body
@@ -59,6 +64,7 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
         result.end = HopResult::End::kRedirect;
         return 0;  // stop here: the hop loop follows it
       }
+      if (state->control && is_event_stream(result.head.grouped_headers())) result.event_stream = true;
       if (!state->is_head) reserve_for_length(result, state->body_limit);
       if (state->head_only) {
         state->ended_at_head = true;
@@ -78,7 +84,17 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
   try {
     HopResult& result = *state->result;
     std::size_t room = state->body_limit - result.body.size();
-    result.body.append(data, std::min(n, room));
+    std::size_t taken = std::min(n, room);
+    result.body.append(data, taken);
+    if (result.event_stream && taken > 0 && state->control->on_chunk) {
+      HttpStreamChunk chunk{support::encode_base64(std::string_view(data, taken)), 0};
+      chunk.at_ms = whole_ms(Clock::now() - state->start);
+      try {
+        state->control->on_chunk(std::move(chunk));
+      } catch (...) {
+        // The sink's own failure: the piece is lost for it, the call goes on.
+      }
+    }
     if (n > room) {
       result.truncated = true;
       result.end = HopResult::End::kCut;
@@ -119,6 +135,8 @@ HopResult Transport::run_hop(const HopRequest& request, std::optional<Clock::tim
   state.result = &result;
   state.follow_redirects = request.follow_redirects;
   state.body_limit = request.body_limit;
+  state.control = request.control;
+  state.start = request.start;
   std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
   std::unique_ptr<curl_slist, ListDeleter> headers;
   if (!easy || !multi_->handle) {
@@ -193,7 +211,16 @@ HopResult Transport::run_hop(const HopRequest& request, std::optional<Clock::tim
   }
   bool done = false;
   CURLcode code = CURLE_OK;
+  // The stop's eventfd wakes the poll at once; its value is read at the top of every turn, so a
+  // stop set before the first wait, or while this thread was busy, is never lost.
+  const StopReceiver* stop = request.control ? &request.control->stop_signal : nullptr;
+  curl_waitfd stop_wait{stop ? stop->wake_fd() : -1, CURL_WAIT_POLLIN, 0};
+  const unsigned extra_fds = stop_wait.fd >= 0 ? 1 : 0;
   while (!done) {
+    if (stop && stop->is_stopped()) {
+      result.end = HopResult::End::kStopped;
+      break;
+    }
     int running = 0;
     if (curl_multi_perform(multi, &running) != CURLM_OK) {
       code = CURLE_FAILED_INIT;
@@ -208,20 +235,20 @@ HopResult Transport::run_hop(const HopRequest& request, std::optional<Clock::tim
     }
     if (done) break;
     // The deadline is checked after the transfer's own news, so a head and a deadline that are
-    // ready together count as a head.
-    if (deadline && Clock::now() >= *deadline) {
+    // ready together count as a head. An event stream has no limit once its head is in.
+    std::optional<Clock::time_point> limit = result.event_stream ? std::nullopt : deadline;
+    if (limit && Clock::now() >= *limit) {
       result.end = HopResult::End::kDeadline;
       break;
     }
-    // The stop wake-up of controlled calls will share this wait through curl_multi_wakeup.
-    int wait = static_cast<int>(std::min<long>(remaining_ms(deadline), 1000));
-    curl_multi_poll(multi, nullptr, 0, wait, nullptr);
+    int wait = static_cast<int>(std::min<long>(remaining_ms(limit), 1000));
+    curl_multi_poll(multi, extra_fds ? &stop_wait : nullptr, extra_fds, wait, nullptr);
   }
   curl_easy_getinfo(h, CURLINFO_HTTP_VERSION, &result.http_version);
   curl_multi_remove_handle(multi, h);
 
   result.curl_code = code;
-  if (result.end == HopResult::End::kDeadline) return result;
+  if (result.end == HopResult::End::kDeadline || result.end == HopResult::End::kStopped) return result;
   if (state.callback_failed) {
     result.end = HopResult::End::kFailed;
   } else if (code == CURLE_OK || (code == CURLE_WRITE_ERROR && state.ended_at_head)) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "http_exec/executor.h"
 #include "http_exec/response_head.h"
 #include "http_exec/timing.h"
 
@@ -24,6 +25,10 @@ struct HopRequest {
   bool follow_redirects = false;  // end the hop at the head of a redirect that will be followed
   std::size_t body_limit = kBodyLimit;  // bytes kept; one more ends the hop as kCut
   bool no_proxy = false;  // never through a proxy, whatever the environment says
+  // A controlled call: its stop is watched at every turn, and an event-stream answer has no
+  // deadline after its head and hands each kept piece to `on_chunk`. Outlives the hop.
+  StreamControl* control = nullptr;
+  Clock::time_point start{};  // the call's start instant, for each piece's atMs
 };
 
 struct HopResult {
@@ -34,6 +39,7 @@ struct HopResult {
     kDeadline,  // the call's deadline passed
     kFailed,    // libcurl failed; see curl_code
     kNoClient,  // libcurl's handles could not be made
+    kStopped,   // the control's stop signal fired; see event_stream for what that means
   };
   End end = End::kFailed;
   int curl_code = 0;
@@ -42,6 +48,7 @@ struct HopResult {
   Clock::time_point head_end{};  // when the final head ended
   std::string body;
   bool truncated = false;
+  bool event_stream = false;  // a controlled call whose final head said text/event-stream
   long http_version = 0;  // CURLINFO_HTTP_VERSION
 };
 

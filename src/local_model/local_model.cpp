@@ -207,6 +207,8 @@ std::optional<http::FailureKind> failure_kind(const http::HopResult& hop) {
     }
     case http::HopResult::End::kNoClient:
       return http::FailureKind::kBuilder;
+    case http::HopResult::End::kStopped:  // never: these hops carry no stream control
+      break;
     case http::HopResult::End::kCut:
     case http::HopResult::End::kRedirect:
     case http::HopResult::End::kDone:

@@ -10,6 +10,7 @@ Actions:
   {"send": TEXT}          TEXT's characters as bytes (U+0000-U+00FF, so "\u00ff" sends 0xff)
   {"pause_ms": N}         wait N milliseconds
   {"filler": N}           N bytes of the pattern 0, 1, ... 255, 0, 1, ... (fresh for each action)
+  {"repeat": TEXT, "count": N}  TEXT's bytes N times over (many events in one action)
   {"stall": true}         send nothing more; wait until the client closes
   {"close": true}         close the connection now
 An action list that ends without "close" or "stall" keeps the connection for the next request.
@@ -197,6 +198,14 @@ class Handler(socketserver.BaseRequestHandler):
                     piece = PATTERN[:min(left, len(PATTERN))]
                     self.conn.sendall(piece)
                     left -= len(piece)
+            elif "repeat" in action:
+                piece = action["repeat"].encode("latin-1")
+                left = action["count"]
+                batch = max(1, 65536 // max(1, len(piece)))
+                while left > 0:
+                    n = min(left, batch)
+                    self.conn.sendall(piece * n)
+                    left -= n
             elif action.get("stall"):
                 while True:
                     self.recv_more()

@@ -9,11 +9,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/invoke/driver.h"
 #include "shell/ipc/app_handle.h"
@@ -78,10 +80,32 @@ class DriverApp final : public shell::AppHandle {
   // There is no window to bring forward.
   void request_window(shell::WindowRequest) override {}
 
-  void channel_message(std::string_view, std::uint64_t, std::string message_json) override {
-    print_line(stdout, message_json);
+  // A follow-up command's channel messages carry its name; the main command's stay bare.
+  void channel_message(std::string_view id, std::uint64_t, std::string message_json) override {
+    std::optional<std::string> owner;
+    {
+      std::lock_guard lock(owners_mutex_);
+      if (auto it = owners_.find(std::string(id)); it != owners_.end()) owner = it->second;
+    }
+    if (!owner) {
+      print_line(stdout, message_json);
+      return;
+    }
+    print_line(stdout, "{\"command\":" + json_string(*owner) + ",\"message\":" + message_json + "}");
   }
-  void channel_end(std::string_view, std::uint64_t) override {}
+  void channel_end(std::string_view id, std::uint64_t) override {
+    std::lock_guard lock(owners_mutex_);
+    owners_.erase(std::string(id));
+  }
+
+  void set_owner(const std::string& channel_id, const std::string& command) {
+    std::lock_guard lock(owners_mutex_);
+    owners_[channel_id] = command;
+  }
+
+ private:
+  std::mutex owners_mutex_;
+  std::map<std::string, std::string> owners_;  // channel id -> follow-up command
 };
 
 std::optional<nlohmann::json> parse_args(std::string_view text, std::string& error) {
@@ -95,17 +119,22 @@ std::optional<nlohmann::json> parse_args(std::string_view text, std::string& err
   return std::nullopt;
 }
 
-// The string "channel" under a key the command takes as a channel becomes a channel marker.
-void make_channels(const shell::CommandTable& table, std::string_view command, nlohmann::json& args) {
+// The string "channel" under a key the command takes as a channel becomes a channel marker;
+// answers the ids of the channels made.
+std::vector<std::string> make_channels(const shell::CommandTable& table, std::string_view command,
+                                       nlohmann::json& args) {
   static std::atomic<unsigned> next_id = 1;
+  std::vector<std::string> made;
   const shell::Command* row = shell::find_command(table, command);
-  if (row == nullptr) return;
+  if (row == nullptr) return made;
   for (const std::string_view key : row->channel_keys) {
     const auto it = args.find(key);
     if (it != args.end() && it->is_string() && it->get_ref<const std::string&>() == "channel") {
-      *it = std::string(shell::kChannelMarker) + std::to_string(next_id++);
+      made.push_back(std::to_string(next_id++));
+      *it = std::string(shell::kChannelMarker) + made.back();
     }
   }
+  return made;
 }
 
 struct Driver {
@@ -117,8 +146,11 @@ struct Driver {
     return shell::dispatch(table, invocation);
   };
 
-  void call(std::string command, nlohmann::json args, std::function<void(shell::Reply)> deliver) {
-    make_channels(table, command, args);
+  void call(std::string command, nlohmann::json args, std::function<void(shell::Reply)> deliver,
+            bool follow_up = false) {
+    for (const std::string& id : make_channels(table, command, args)) {
+      if (follow_up) host->set_owner(id, command);
+    }
     shell::deliver_call(handler, {std::move(command), std::move(args), shell::Resolver(std::move(deliver)), host});
   }
 
@@ -136,10 +168,13 @@ struct Driver {
       print_line(stdout, prefix + ",\"error\":" + json_string(error) + "}");
       return;
     }
-    call(std::move(command), std::move(*args), [prefix](shell::Reply reply) {
-      print_line(stdout, prefix + (reply.ok ? ",\"result\":" + reply.text : ",\"error\":" + json_string(reply.text)) +
-                             "}");
-    });
+    call(
+        std::move(command), std::move(*args),
+        [prefix](shell::Reply reply) {
+          print_line(stdout, prefix + (reply.ok ? ",\"result\":" + reply.text : ",\"error\":" + json_string(reply.text)) +
+                                 "}");
+        },
+        true);
   }
 };
 
@@ -188,7 +223,11 @@ int run_driver(int argc, char** argv, const shell::CommandTable& table, void (*s
 
   // The call starts from the loop, as a page's call would arrive.
   driver.host->post_to_main([command = std::string(argv[1]), args = std::move(*args)]() mutable {
-    driver.call(std::move(command), std::move(args), [](shell::Reply reply) { finish(reply); });
+    // The result ends the process from the loop, so a follow-up that is running there (an
+    // inline cancel_http whose stop just ended this call) prints its answer first.
+    driver.call(std::move(command), std::move(args), [](shell::Reply reply) {
+      driver.host->post_to_main([reply = std::move(reply)] { finish(reply); });
+    });
   });
   g_main_loop_run(loop);
   return 0;

@@ -1,4 +1,5 @@
-// The phrase table, the status text, head parsing with 1xx blocks and trailers, and grouping.
+// The phrase table, the status text, head parsing with 1xx blocks and trailers, grouping, and
+// which Content-Type makes an event stream.
 #include "http_exec/response_head.h"
 
 #include <gtest/gtest.h>
@@ -105,6 +106,35 @@ TEST(ResponseHeadParser, ANewStatusLineStartsAFreshBlock) {
   EXPECT_EQ(parser.status_code(), 404);
   EXPECT_FALSE(parser.first("location"));
   EXPECT_EQ(parser.first("x"), "1");
+}
+
+
+TEST(IsEventStream, OnlyTheFirstContentTypeInVisibleAsciiCounts) {
+  struct Case {
+    std::vector<HttpHeader> headers;
+    bool expected;
+  };
+  const Case cases[] = {
+      {{{"content-type", "Text/Event-Stream; charset=utf-8"}}, true},
+      {{{"Content-Type", "  text/event-stream\t"}}, true},
+      {{{"content-type", "text/event-streamy"}}, true},  // a prefix, as the type is read
+      {{{"content-type", "text/plain"}}, false},
+      {{{"content-type", "text/plain"}, {"content-type", "text/event-stream"}}, false},
+      {{{"content-type", "text/event-stream"}, {"content-type", "text/plain"}}, true},
+      {{{"x-other", "text/event-stream"}, {"content-type", "text/event-stream"}}, true},
+      {{{"content-type", "text/event-stream\x80"}}, false},
+      {{{"content-type", "text/event-stream\x01"}}, false},
+      {{{"content-type", "\x7ftext/event-stream"}}, false},
+      {{{"content-type", "text/event-stream\xef\xbf\xbd"}}, false},  // U+FFFD in place of a bad byte
+      {{{"content-type", ""}}, false},
+      {{{"x-content-type", "text/event-stream"}}, false},
+      {{}, false},
+  };
+  for (const Case& c : cases) {
+    std::string shown;
+    for (const auto& h : c.headers) shown += h.name + ": " + h.value + " | ";
+    EXPECT_EQ(is_event_stream(c.headers), c.expected) << shown;
+  }
 }
 
 }  // namespace

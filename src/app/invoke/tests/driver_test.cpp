@@ -98,8 +98,8 @@ TEST_F(Driver, CommandTable) {
       {"cancel_http", "{}", 1, missing("cancel_http", "callId")},
       {"cancel_http", R"({"callId":5})", 1, bad("cancel_http", "callId", "invalid type: integer `5`, expected a string")},
       {"cancel_http", R"({"callId":null})", 1, bad("cancel_http", "callId", "invalid type: null, expected a string")},
-      {"cancel_http", R"({"callId":5,"callId":"c"})", 1, unavailable("cancel_http")},  // last duplicate wins
-      {"cancel_http", R"({"callId":"channel"})", 1, unavailable("cancel_http")},      // only a text here
+      {"cancel_http", R"({"callId":5,"callId":"c"})", 0, "false"},  // last duplicate wins; never registered
+      {"cancel_http", R"({"callId":"channel"})", 0, "false"},      // only a text here
       // install_source, with nothing that names a source
       {"install_source", "{}", 0, "null"},
       {"install_source", R"({"x":1})", 0, "null"},
@@ -145,7 +145,7 @@ TEST_F(Driver, CommandTable) {
       {"execute_http_stream", R"({"request":)" + kRequest + R"(,"callId":"c","onChunk":7})", 1,
        bad("execute_http_stream", "onChunk", "invalid type: integer `7`, expected an IPC channel")},
       {"execute_http_stream", R"({"request":)" + kRequest + R"(,"callId":"c","onChunk":"channel"})", 1,
-       unavailable("execute_http_stream")},
+       "Could not connect: error sending request for url (http://127.0.0.1:9/)"},
       {"local_model_list", "{}", 1, missing("local_model_list", "baseUrl")},
       {"local_model_list", R"({"baseUrl":true})", 1,
        bad("local_model_list", "baseUrl", "invalid type: boolean `true`, expected a string")},
