@@ -18,10 +18,17 @@ test("install_source answers null in a plain test home", async () => {
 });
 
 test("web_agent_status ignores the page's agent and app and answers the agent's status", async () => {
-  const answer = await H.invoke("web_agent_status", { agent: 5, app: "x" });
-  assert.equal(answer.ok, true, JSON.stringify(answer));
+  // The window program starts the listener at launch as a task; until it has bound, neither a
+  // port nor an error is known.
+  let answer;
+  for (let i = 0; i < 200; i++) {
+    answer = await H.invoke("web_agent_status", { agent: 5, app: "x" });
+    assert.equal(answer.ok, true, JSON.stringify(answer));
+    if (answer.value.port !== null || answer.value.error !== null) break;
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
   const { port, ...rest } = answer.value;
-  // The window program starts the listener at launch; its port depends on what is free.
+  // Its port depends on what is free on this machine.
   assert.ok(port === null || (port >= 47811 && port <= 47815), `port ${port}`);
   assert.deepEqual(rest, {
     enabled: true,
