@@ -30,6 +30,8 @@
 #include "shell/ipc/opener.h"
 #include "shell/tasks/task_pool.h"
 #include "support/json_write.h"
+#include "web_agent/commands/commands.h"
+#include "web_agent/mod/json.h"
 
 namespace quelvar::app {
 namespace {
@@ -40,8 +42,6 @@ using shell::Invocation;
 using shell::Reply;
 
 Reply json_reply(const ordered_json& value) { return shell::resolved(support::write_json(value)); }
-
-Reply unavailable(const Invocation& invocation) { return shell::rejected(not_available(invocation.name)); }
 
 // ---- Inline commands (main thread) ----
 
@@ -55,24 +55,37 @@ Reply install_source_command(const Invocation&) {
   return json_reply(word ? ordered_json(*word) : ordered_json(nullptr));
 }
 
-// The web agent's rows get `agent` from the shared state its setup registers; until the agent
-// is part of the program no state is registered and they answer after reading their arguments.
-Reply web_agent_status(const Invocation& inv) { return unavailable(inv); }
+// The web agent's rows get `agent` from the shared state the setup hook registers.
+using web_agent::Agent;
+
+std::shared_ptr<Agent> agent_of(const Invocation& inv) { return shell::injected_state<Agent>(inv, "agent"); }
+
+Reply status_reply(Agent& agent) { return json_reply(web_agent::to_json(agent.status())); }
+
+Reply web_agent_status(const Invocation& inv) { return status_reply(*agent_of(inv)); }
 
 Reply web_agent_revoke(const Invocation& inv) {
-  shell::text_argument(inv, "origin");
-  return unavailable(inv);
+  auto agent = agent_of(inv);
+  const std::string origin = shell::text_argument(inv, "origin");
+  agent->revoke_origin(origin);
+  return status_reply(*agent);
 }
 
 Reply web_agent_answer_pairing(const Invocation& inv) {
-  shell::text_argument(inv, "id");
-  shell::boolean_argument(inv, "approve");
-  return unavailable(inv);
+  auto agent = agent_of(inv);
+  const std::string id = shell::text_argument(inv, "id");
+  const bool approve = shell::boolean_argument(inv, "approve");
+  auto answered = agent->answer_pairing(id, approve);
+  if (!answered) return shell::rejected(answered.message());
+  return json_reply(nullptr);
 }
 
 Reply web_agent_set_extra_origins(const Invocation& inv) {
-  shell::texts_argument(inv, "origins");
-  return unavailable(inv);
+  auto agent = agent_of(inv);
+  const auto origins = shell::texts_argument(inv, "origins");
+  auto set = agent->set_extra_origins(origins);
+  if (!set) return shell::rejected(set.message());
+  return status_reply(*agent);
 }
 
 Reply folder_sync_device_name(const Invocation&) { return json_reply(folder_sync::device_name()); }
@@ -175,8 +188,10 @@ asio::awaitable<Reply> inspect_grpc_reflection(Invocation inv) {
 }
 
 asio::awaitable<Reply> web_agent_set_enabled(Invocation inv) {
-  shell::boolean_argument(inv, "enabled");
-  co_return unavailable(inv);
+  auto agent = agent_of(inv);
+  const bool enabled = shell::boolean_argument(inv, "enabled");
+  co_await web_agent::commands::set_enabled(agent, enabled);
+  co_return status_reply(*agent);
 }
 
 // Folder-sync rows: the text arguments under `keys`, read in order, then the file work as one
@@ -272,9 +287,10 @@ const shell::CommandTable& command_table() {
 
 bool handle(shell::Invocation& invocation) { return shell::dispatch(command_table(), invocation); }
 
-void setup(shell::AppHandle& app) {
-  // The web agent's init registers its state here once the agent is part of the program.
-  (void)app;
+void setup(shell::AppHandle& app) { web_agent::commands::init(app); }
+
+void driver_setup(shell::AppHandle& app) {
+  web_agent::commands::init(app, web_agent::commands::Listener::never_by_itself);
 }
 
 }  // namespace quelvar::app

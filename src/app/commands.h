@@ -17,6 +17,9 @@ bool handle(shell::Invocation& invocation);
 // The setup hook: runs once on the main thread when the application is ready (after the main
 // window exists in the window program; without a window in the command driver).
 void setup(shell::AppHandle& app);
+// The command driver's setup hook: the same, except that the web agent's listener starts only
+// when web_agent_set_enabled asks for it.
+void driver_setup(shell::AppHandle& app);
 
 // "Command {name} is not available in this build": the answer of a command whose body a later
 // part of the program brings, given after its arguments were read.

@@ -32,6 +32,19 @@ struct Outcome {
   }
 };
 
+// In a forked child: becomes `argv` with exactly the environment `env` (exit 127 if it cannot).
+[[noreturn]] inline void exec_child(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env) {
+  std::vector<std::string> env_texts;
+  for (const auto& [name, value] : env) env_texts.push_back(name + "=" + value);
+  std::vector<char*> args, envp;
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  for (const auto& e : env_texts) envp.push_back(const_cast<char*>(e.c_str()));
+  args.push_back(nullptr);
+  envp.push_back(nullptr);
+  execve(args[0], args.data(), envp.data());
+  _exit(127);
+}
+
 // Runs `argv` with exactly the environment `env` and `input` (a few lines) on standard input.
 inline Outcome run(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
             const std::string& input = "") {
@@ -44,15 +57,7 @@ inline Outcome run(const std::vector<std::string>& argv, const std::map<std::str
     dup2(in_pipe[0], STDIN_FILENO);
     dup2(out_pipe[1], STDOUT_FILENO);
     dup2(err_pipe[1], STDERR_FILENO);
-    std::vector<std::string> env_texts;
-    for (const auto& [name, value] : env) env_texts.push_back(name + "=" + value);
-    std::vector<char*> args, envp;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    for (const auto& e : env_texts) envp.push_back(const_cast<char*>(e.c_str()));
-    args.push_back(nullptr);
-    envp.push_back(nullptr);
-    execve(args[0], args.data(), envp.data());
-    _exit(127);
+    exec_child(argv, env);
   }
   close(in_pipe[0]);
   close(out_pipe[1]);

@@ -3,5 +3,5 @@
 #include "app/invoke/driver.h"
 
 int main(int argc, char** argv) {
-  return quelvar::app::run_driver(argc, argv, quelvar::app::command_table(), quelvar::app::setup);
+  return quelvar::app::run_driver(argc, argv, quelvar::app::command_table(), quelvar::app::driver_setup);
 }

@@ -82,8 +82,11 @@ std::string missing(const std::string& command, const std::string& key) {
 std::string bad(const std::string& command, const std::string& key, const std::string& message) {
   return "invalid args `" + key + "` for command `" + command + "`: " + message;
 }
-std::string unavailable(const std::string& command) {
-  return "Command " + command + " is not available in this build";
+// The agent's status with no port, no error, no pairing and nothing waiting.
+std::string status_text(bool enabled, const std::string& extra_origins) {
+  return std::string(R"({"enabled":)") + (enabled ? "true" : "false") +
+         R"(,"port":null,"error":null,"builtinOrigins":["https://app.quelvar.example","https://staging.quelvar.example"],"extraOrigins":)" +
+         extra_origins + R"(,"pairings":[],"pending":[]})";
 }
 
 const std::string kRequest = R"({"method":"GET","url":"http://127.0.0.1:9/"})";
@@ -104,26 +107,27 @@ TEST_F(Driver, CommandTable) {
       {"install_source", "{}", 0, "null"},
       {"install_source", R"({"x":1})", 0, "null"},
       // web agent rows: injected `agent` and `app` are never read from the arguments
-      {"web_agent_status", R"({"agent":5,"app":"x"})", 1, unavailable("web_agent_status")},
+      {"web_agent_status", R"({"agent":5,"app":"x"})", 0, status_text(true, "[]")},
       {"web_agent_revoke", R"({"agent":5})", 1, missing("web_agent_revoke", "origin")},
-      {"web_agent_revoke", R"({"origin":"https://a.test"})", 1, unavailable("web_agent_revoke")},
+      {"web_agent_revoke", R"({"origin":"https://a.test"})", 0, status_text(true, "[]")},
       {"web_agent_answer_pairing", R"({"approve":true})", 1, missing("web_agent_answer_pairing", "id")},
       {"web_agent_answer_pairing", R"({"id":"x"})", 1, missing("web_agent_answer_pairing", "approve")},
       {"web_agent_answer_pairing", R"({"id":"x","approve":"yes"})", 1,
        bad("web_agent_answer_pairing", "approve", "invalid type: string \"yes\", expected a boolean")},
       {"web_agent_answer_pairing", R"({"id":7,"approve":"yes"})", 1,
        bad("web_agent_answer_pairing", "id", "invalid type: integer `7`, expected a string")},
-      {"web_agent_answer_pairing", R"({"id":"x","approve":false})", 1, unavailable("web_agent_answer_pairing")},
+      {"web_agent_answer_pairing", R"({"id":"x","approve":false})", 1,
+       "This approval request has expired. Send the request from the web app again."},
       {"web_agent_set_extra_origins", "{}", 1, missing("web_agent_set_extra_origins", "origins")},
       {"web_agent_set_extra_origins", R"({"origins":"a"})", 1,
        bad("web_agent_set_extra_origins", "origins", "invalid type: string \"a\", expected a sequence")},
       {"web_agent_set_extra_origins", R"({"origins":["a",1]})", 1,
        bad("web_agent_set_extra_origins", "origins", "invalid type: integer `1`, expected a string")},
-      {"web_agent_set_extra_origins", R"({"origins":[]})", 1, unavailable("web_agent_set_extra_origins")},
+      {"web_agent_set_extra_origins", R"({"origins":[]})", 0, status_text(true, "[]")},
       {"web_agent_set_enabled", "{}", 1, missing("web_agent_set_enabled", "enabled")},
       {"web_agent_set_enabled", R"({"enabled":1})", 1,
        bad("web_agent_set_enabled", "enabled", "invalid type: integer `1`, expected a boolean")},
-      {"web_agent_set_enabled", R"({"enabled":true})", 1, unavailable("web_agent_set_enabled")},
+      {"web_agent_set_enabled", R"({"enabled":false})", 0, status_text(false, "[]")},
       // folder_sync_device_name takes the machine's name
       {"folder_sync_device_name", "{}", 0, "\"quelvar-test-host\""},
       // HTTP rows
