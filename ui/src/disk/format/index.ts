@@ -41,4 +41,5 @@ export {
 } from "./syncConfig";
 export { upsertSyncConfigEntry, type SyncEntryInput, type UpsertResult } from "./syncUpsert";
 export { compareCodeUnits } from "./yamlText";
+export { settingsFromJson, settingsToJson } from "./settingsJson";
 export * as formatTexts from "./strings";
