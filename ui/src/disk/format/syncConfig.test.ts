@@ -146,6 +146,7 @@ describe("parseSyncConfig checks", () => {
       "collections:",
       `  - {name: API, path: /collections/api/, id: ${uuid}, environments: true}`,
       "  - {name: Web, path: collections/web}",
+      "  - {name: 2024, path: archive/2024}",
       "secrets:",
       "  policy: refuse",
       "  allowedVariables: [HOST, PORT, HOST]",
@@ -163,6 +164,7 @@ describe("parseSyncConfig checks", () => {
         collections: [
           { name: "API", path: "collections/api", id: uuid.toLowerCase(), environments: true },
           { name: "Web", path: "collections/web", environments: false },
+          { name: "2024", path: "archive/2024", environments: false },
         ],
         secretsPolicy: "refuse",
         allowedVariables: ["HOST", "PORT"],

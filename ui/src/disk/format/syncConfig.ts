@@ -226,7 +226,8 @@ export function parseSyncConfig(text: string | null): SyncConfig {
     const before = problems.length;
     unknownKeys(item, knownKeys.collection, `${at}.`);
 
-    const name = item.name;
+    // A name such as 2024 reads as a number; it is still a name.
+    const name = typeof item.name === "number" ? String(item.name) : item.name;
     if (typeof name !== "string" || name.trim() === "") problem(`${at}.name`, says.nameMissing);
     else if (characters(name) > maxNameCharacters) problem(`${at}.name`, says.nameTooLong);
 
