@@ -266,6 +266,10 @@ function tokens(text: string): Token[] {
   return out;
 }
 
+// Indentation grows with depth, so a very deep document would print quadratically large; past
+// this size the text is shown as it came.
+const maxPrettyLength = 32 * 1024 * 1024;
+
 /** One item per line, indented by depth; text that is not XML comes back unchanged. */
 export function prettyXml(text: string, indent = "  "): string {
   const trimmed = text.trim();
@@ -278,8 +282,11 @@ export function prettyXml(text: string, indent = "  "): string {
   const items = tokens(trimmed).filter((token) => token.kind !== "text" || token.raw.trim() !== "");
   const lines: string[] = [];
   let depth = 0;
+  let length = 0;
   for (let k = 0; k < items.length; k++) {
     const token = items[k];
+    length += depth * indent.length + token.raw.length + 1;
+    if (length > maxPrettyLength) return text;
     const pad = indent.repeat(depth);
     if (token.kind === "open") {
       const next = items[k + 1];
