@@ -167,3 +167,18 @@ describe("editor bodies and params", () => {
     expect(paramsFromUrlIfEmpty(filled, "http://h/?b=2")).toBe(filled);
   });
 });
+
+describe("authorization modes", () => {
+  it("name only modes of the list and fields of the auth record", async () => {
+    const { authModes, authModeFields, defaultAuthFields } = await import("./settings");
+    expect(authModes).toHaveLength(15);
+    expect(authModes[0]).toBe("Inherit auth");
+    const fields = Object.keys(defaultAuthFields(""));
+    for (const [mode, used] of Object.entries(authModeFields)) {
+      expect(authModes).toContain(mode);
+      for (const field of used ?? []) expect(fields).toContain(field);
+    }
+    expect(authModeFields["NTLM authentication"]).toEqual(["basicUsername", "basicPassword"]);
+    expect(authModeFields["No auth"]).toBeUndefined();
+  });
+});

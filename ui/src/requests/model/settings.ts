@@ -33,6 +33,23 @@ export const authModes = [
   "mTLS certificate",
 ] as const;
 
+/** The authorization fields that carry each mode's values; the other modes use none. */
+export const authModeFields: Partial<Record<(typeof authModes)[number], readonly (keyof AuthFields)[]>> = {
+  "Bearer token": ["bearerToken"],
+  "JWT Bearer": ["bearerToken"],
+  "OAuth 2.0": ["bearerToken"],
+  "Basic auth": ["basicUsername", "basicPassword"],
+  "Digest auth": ["basicUsername", "basicPassword"],
+  "NTLM authentication": ["basicUsername", "basicPassword"],
+  "Hawk authentication": ["basicUsername", "basicPassword"],
+  "OAuth 1.0": ["basicUsername", "basicPassword"],
+  "Akamai EdgeGrid": ["basicUsername", "basicPassword"],
+  "ASAP (Atlassian)": ["basicUsername", "basicPassword"],
+  "AWS signature": ["awsAccessKeyId", "awsSecretAccessKey", "awsSessionToken", "awsRegion", "awsService"],
+  "API key": ["apiKeyValue"],
+  "mTLS certificate": ["mtlsCertificateRef"],
+};
+
 export interface OAuth2Settings {
   grantType: string;
   tokenUrl: string;
