@@ -13,9 +13,9 @@ import {
   mcpRequestTitle,
   mcpSessionSender,
   validateMcpCall,
-  type McpAdapter,
-  type McpExchange,
-  type McpHeader,
+  bytesAdapter,
+  type BytesInput,
+  type BytesResult,
 } from "./mcp";
 import type { McpOperation, McpSettings } from "./settings";
 
@@ -214,46 +214,36 @@ beforeAll(async () => {
 
 afterAll(() => new Promise<void>((resolve) => server.close(() => resolve())));
 
-interface Sent {
-  statusCode: number;
-  status: string;
-  headers: McpHeader[];
-  body: string;
-  durationMs: number;
-  size: number;
+// The roads' records as far as the wrapper reads them: bodies are bytes.
+interface Input extends BytesInput {
+  timeoutMs: number;
 }
 
-const adapter: McpAdapter<McpExchange, Sent> = {
-  exchangeOf: (input) => input,
-  inputFor: (_, exchange) => exchange,
-  replyOf: (result) => result,
-  resultWith: (result, { statusText, body, durationMs }) => ({
-    ...result,
-    status: statusText,
-    body,
-    durationMs,
-    size: new TextEncoder().encode(body).length,
-  }),
-};
+interface Sent extends BytesResult {
+  sentVia: string;
+}
 
-async function send(input: McpExchange): Promise<Sent> {
+const adapter = bytesAdapter<Input, Sent>();
+const decode = (bytes: Uint8Array) => new TextDecoder().decode(bytes);
+
+async function send(input: Input): Promise<Sent> {
   const response = await fetch(input.url, {
     method: input.method,
     headers: input.headers.map((h) => [h.name, h.value] as [string, string]),
-    body: input.method === "DELETE" ? undefined : input.body,
+    body: input.method === "DELETE" ? undefined : new TextDecoder().decode(input.body),
+    signal: AbortSignal.timeout(input.timeoutMs),
   });
-  const body = await response.text();
   return {
     statusCode: response.status,
     status: `${response.status}`,
     headers: [...response.headers].map(([name, value]) => ({ name, value })),
-    body,
+    body: new Uint8Array(await response.arrayBuffer()),
     durationMs: 5,
-    size: body.length,
+    sentVia: "local",
   };
 }
 
-function callInput(settings: McpSettings, args = ""): McpExchange {
+function callInput(settings: McpSettings, args = ""): Input {
   return {
     method: "POST",
     url: base,
@@ -262,7 +252,8 @@ function callInput(settings: McpSettings, args = ""): McpExchange {
       { name: "ACCEPT", value: "*/*" },
       { name: "X-Api-Key", value: "k" },
     ],
-    body: mcpCallBody(settings, args),
+    body: new TextEncoder().encode(mcpCallBody(settings, args)),
+    timeoutMs: 10_000,
   };
 }
 
@@ -296,9 +287,9 @@ describe("mcpSessionSender against a peer", () => {
     expect(log[3].headers["content-type"]).toBeUndefined();
 
     expect(result.status).toBe("OK");
-    expect(result.body).toBe(JSON.stringify({ content: [{ type: "text", text: "3" }], isError: false }, null, 2));
+    expect(decode(result.body)).toBe(JSON.stringify({ content: [{ type: "text", text: "3" }], isError: false }, null, 2));
     expect(result.durationMs).toBe(15);
-    expect(result.size).toBe(result.body.length);
+    expect(result.sentVia).toBe("local");
     expect(seen).toEqual([
       { protocolVersion: "2025-03-26", serverName: "peer", serverVersion: "9", capabilities: { tools: {}, resources: {}, prompts: {} }, instructions: "be nice" },
     ]);
@@ -339,7 +330,7 @@ describe("mcpSessionSender against a peer", () => {
     log = [];
     const result = await mcpSessionSender(send, adapter)(callInput(settings));
     expect(result.status).toBe(status);
-    checkBody(result.body);
+    checkBody(decode(result.body));
     expect(log.map((l) => (l.method === "DELETE" ? "DELETE" : JSON.parse(l.body).method))).toEqual(exchanges);
   });
 });

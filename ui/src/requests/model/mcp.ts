@@ -151,6 +151,50 @@ export interface McpAdapter<I, R> {
 
 export type McpSend<I, R> = (input: I) => Promise<R>;
 
+/** The shape of the roads' send input and send result, whose bodies are bytes. */
+export interface BytesInput {
+  method: string;
+  url: string;
+  headers: McpHeader[];
+  body: Uint8Array;
+}
+
+export interface BytesResult {
+  status: string;
+  statusCode: number;
+  headers: McpHeader[];
+  body: Uint8Array;
+  durationMs: number;
+}
+
+/** The adapter for senders whose input and result carry their bodies as bytes (UTF-8 here). */
+export function bytesAdapter<I extends BytesInput, R extends BytesResult>(): McpAdapter<I, R> {
+  const encoder = new TextEncoder();
+  const decoder = new TextDecoder();
+  return {
+    exchangeOf: (input) => ({ method: input.method, url: input.url, headers: input.headers, body: decoder.decode(input.body) }),
+    inputFor: (input, exchange) => ({
+      ...input,
+      method: exchange.method,
+      url: exchange.url,
+      headers: exchange.headers,
+      body: encoder.encode(exchange.body),
+    }),
+    replyOf: (result) => ({
+      statusCode: result.statusCode,
+      headers: result.headers,
+      body: decoder.decode(result.body),
+      durationMs: result.durationMs,
+    }),
+    resultWith: (result, answer) => ({
+      ...result,
+      status: answer.statusText,
+      body: encoder.encode(answer.body),
+      durationMs: answer.durationMs,
+    }),
+  };
+}
+
 export interface McpServerInfo {
   protocolVersion: string;
   serverName: string;
