@@ -41,9 +41,9 @@ function references(text: string): Found[] {
   return found;
 }
 
-/** Two-space JSON; throws the parse error, and the caller keeps the text as it was. */
-export function prettyJsonWithVariables(text: string): string {
-  if (text.trim() === "") return text;
+/** The text with each reference that stands for a JSON value replaced by a placeholder string,
+ *  so it parses as JSON when the rest does. */
+export function withPlaceholders(text: string): { text: string; found: Found[] } {
   const found = references(text);
   let prepared = "";
   let last = 0;
@@ -52,9 +52,15 @@ export function prettyJsonWithVariables(text: string): string {
     prepared += text.slice(last, ref.start) + (ref.quoted ? placeholder : JSON.stringify(placeholder));
     last = ref.end;
   });
-  prepared += text.slice(last);
-  let pretty = JSON.stringify(JSON.parse(prepared), null, 2);
-  found.forEach((ref, index) => {
+  return { text: prepared + text.slice(last), found };
+}
+
+/** Two-space JSON; throws the parse error, and the caller keeps the text as it was. */
+export function prettyJsonWithVariables(text: string): string {
+  if (text.trim() === "") return text;
+  const prepared = withPlaceholders(text);
+  let pretty = JSON.stringify(JSON.parse(prepared.text), null, 2);
+  prepared.found.forEach((ref, index) => {
     const placeholder = JSON.stringify(`${placeholderPrefix}${index}__`);
     const back = ref.quoted ? JSON.stringify(ref.reference.replace(/\s+/g, "")) : ref.reference;
     pretty = pretty.split(placeholder).join(back);

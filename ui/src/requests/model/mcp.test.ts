@@ -46,6 +46,8 @@ describe("validateMcpCall", () => {
     [mcp("resources/read"), "", "Enter the resource URI to read."],
     [mcp("tools/call", "t"), '{"a": {{x}}}', ""],
     [mcp("tools/call", "t"), '{"a": "{{ x }}", "b": {{y}}}', ""],
+    [mcp("tools/call", "t"), '{"q": "from {{a}} to {{b}}", "n": [{{c}}]}', ""],
+    [mcp("tools/call", "t"), "{{args}}", "The arguments must be a JSON object."],
     [mcp("tools/call", "t"), "", ""],
     [mcp("tools/call", "t"), "{a:", "The arguments are not valid JSON."],
     [mcp("tools/call", "t"), "[1]", "The arguments must be a JSON object."],

@@ -3,7 +3,7 @@
 // catalogue of a server's tools, resources and prompts.
 import { defaultMcpProtocolVersion, defaultMcpSettings, type McpOperation, type McpSettings } from "./settings";
 import { isObject, type JsonObject } from "./json-values";
-import { variableReferencePattern } from "./variables";
+import { withPlaceholders } from "./json-variables";
 
 const listParamsHint = 'Params (JSON object, optional: {"cursor": "…"})';
 
@@ -51,11 +51,10 @@ export function validateMcpCall(mcp: McpSettings = defaultMcpSettings(), argumen
   const missing = targetMissing[mcp.operation];
   if (missing !== undefined && mcp.target.trim() === "") return missing;
   if (argumentsText.trim() === "" || mcp.operation === "ping" || mcp.operation === "resources/read") return "";
-  const source = variableReferencePattern().source;
-  const checked = argumentsText.replace(new RegExp(`"?${source}"?`, "g"), '"x"');
+  // References that stand for values become strings; those inside longer strings are just text.
   let parsed: unknown;
   try {
-    parsed = JSON.parse(checked);
+    parsed = JSON.parse(withPlaceholders(argumentsText).text);
   } catch {
     return "The arguments are not valid JSON.";
   }
