@@ -34,29 +34,31 @@ function installRecorders(user) {
   return log;
 }
 
-// A script that starts the program and writes its exit status to a file, since WebKitWebDriver
-// (not the test) is the program's parent.
-function installStatusWrapper(user, program) {
+// A script that starts the program as WebKitWebDriver's child: with `statusFile`, it writes the
+// program's exit status there (the test is not the parent); with `user` ({uid, gid}), the program
+// runs as that unprivileged user.
+function installWrapper(user, program, { statusFile, as }) {
   const wrapper = join(user.dirs.home, "run-program.sh");
-  const status = join(user.dirs.home, "exit-status");
-  writeFileSync(wrapper, `#!/bin/sh\n'${program}' "$@"\necho $? > '${status}'\n`);
+  const drop = as ? `setpriv --reuid=${as.uid} --regid=${as.gid} --clear-groups -- ` : "";
+  const status = statusFile ? `\necho $? > '${statusFile}'` : "";
+  writeFileSync(wrapper, `#!/bin/sh\n${drop}'${program}' "$@"${status}\n`);
   chmodSync(wrapper, 0o755);
-  return { wrapper, status };
+  return wrapper;
 }
 
 export class Harness {
-  // Starts `program` (build/quelvar by default) with `args` and waits for its page.
-  static async start({ program = programs.app, args = [], recordExit = false } = {}) {
+  // Starts `program` (build/quelvar by default) with `args` and waits for its page. `env` adds to
+  // the fresh user's environment; `as` ({uid, gid}) runs the program as that user, who then owns
+  // the fresh home.
+  static async start({ program = programs.app, args = [], recordExit = false, env = {}, as = null } = {}) {
     const h = new Harness();
     h.user = freshUser();
-    h.user.env.GDK_SCALE = "1";
+    Object.assign(h.user.env, { GDK_SCALE: "1" }, env);
     h.recordLog = installRecorders(h.user);
     let binary = program;
-    if (recordExit) {
-      const { wrapper, status } = installStatusWrapper(h.user, program);
-      binary = wrapper;
-      h.statusFile = status;
-    }
+    if (recordExit) h.statusFile = join(h.user.dirs.home, "exit-status");
+    if (recordExit || as) binary = installWrapper(h.user, program, { statusFile: h.statusFile, as });
+    if (as) run("chown", ["-R", `${as.uid}:${as.gid}`, h.user.dirs.home]);
     h.driver = await Driver.start(h.user.env, { ownBus: true });
     await h.driver.open(binary, args);
     await h.driver.setTimeouts();
