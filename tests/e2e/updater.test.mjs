@@ -56,6 +56,15 @@ function summary(events) {
   return out;
 }
 
+// Gone, or a zombie its parent (WebKitWebDriver) has not reaped yet.
+function ended(pid) {
+  try {
+    return readFileSync(`/proc/${pid}/stat`, "utf8").replace(/^.*\) /s, "").startsWith("Z");
+  } catch {
+    return true;
+  }
+}
+
 async function offerAndCheck(H, value) {
   server.offer(value);
   const checked = await H.invoke("plugin:updater|check");
@@ -220,7 +229,7 @@ describe("a test build's own copy, with the test overrides", () => {
     const [ran, ...args] = readFileSync(marker, "utf8").trim().split("\n");
     assert.equal(ran, app.copy);
     assert.ok(args.includes("--test-mode"), args.join(" "));
-    await waitUntil("the old process ended", () => !existsSync(`/proc/${oldPid}`));
+    await waitUntil("the old process ended", () => ended(oldPid));
   });
 });
 
