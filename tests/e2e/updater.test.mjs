@@ -233,6 +233,27 @@ describe("a test build's own copy, with the test overrides", () => {
   });
 });
 
+describe("test overrides the updater cannot use", () => {
+  let H;
+
+  before(async () => {
+    H = await Harness.start({ env: { ...server.env(), QUELVAR_TEST_UPDATER_PUBKEY: "bm90IGEga2V5Cg==" } });
+  });
+
+  after(async () => {
+    await H?.stop();
+  });
+
+  test("a key that is not a minisign public key: both operations say so, nothing is asked", async () => {
+    server.takeLog();
+    const refusal = { ok: false, error: "The updater's public key is not a minisign public key in Base64", errorType: "string" };
+    assert.deepEqual(await H.invoke("plugin:updater|check"), refusal);
+    const outcome = await install(H, 1);
+    assert.deepEqual({ ok: outcome.ok, error: outcome.error }, { ok: false, error: refusal.error });
+    assert.deepEqual(server.takeLog(), []);
+  });
+});
+
 describe("run as an unprivileged user, the copy in a directory that user cannot write", () => {
   const nobody = { uid: 65534, gid: 65534 };
   let H;
