@@ -47,12 +47,12 @@ function installWrapper(user, program, { statusFile, as }) {
 }
 
 export class Harness {
-  // Starts `program` (build/quelvar by default) with `args` and waits for its page. `env` adds to
-  // the fresh user's environment; `as` ({uid, gid}) runs the program as that user, who then owns
-  // the fresh home.
-  static async start({ program = programs.app, args = [], recordExit = false, env = {}, as = null } = {}) {
+  // Starts `program` (build/quelvar by default) with `args` and waits for its page. `user` is a
+  // user kept from an earlier run (see stop), else a fresh one; `env` adds to its environment;
+  // `as` ({uid, gid}) runs the program as that unprivileged user, who then owns the home.
+  static async start({ program = programs.app, args = [], recordExit = false, user, env = {}, as = null } = {}) {
     const h = new Harness();
-    h.user = freshUser();
+    h.user = user ?? freshUser();
     Object.assign(h.user.env, { GDK_SCALE: "1" }, env);
     h.recordLog = installRecorders(h.user);
     let binary = program;
@@ -138,9 +138,10 @@ export class Harness {
     throw new Error("the program did not end");
   }
 
-  async stop() {
+  // Ends the program; with `keepUser` its homes stay for a relaunch, and the caller removes them.
+  async stop({ keepUser = false } = {}) {
     await this.driver?.quit();
-    await this.user?.remove();
+    if (!keepUser) await this.user?.remove();
   }
 }
 
