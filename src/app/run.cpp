@@ -114,7 +114,7 @@ void run(std::span<char* const> args) {
   shell::register_single_instance(builder, on_second_launch, std::move(launch));
   shell::register_service(builder, {"deep-link", shell::install_deep_link});
   shell::register_service(builder, {"opener", shell::install_opener});
-  shell::register_service(builder, {"updater"});
+  shell::register_service(builder, {"updater", shell::install_updater});
   shell::register_service(builder, {"process", shell::install_process});
   // 3. The setup hook. 4. The command handler: the command table's slot, filled with the IPC bridge.
   shell::set_setup_hook(builder, on_setup);

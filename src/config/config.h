@@ -35,8 +35,8 @@ struct AppConfig {
   std::string_view dev_url;  // the development server; empty in release builds
   std::span<const std::string_view> icons;
   std::span<const std::string_view> url_schemes;       // the URL-scheme service's schemes
-  std::span<const std::string_view> updater_endpoints;  // filled with the updater
-  std::string_view updater_pubkey;
+  std::span<const std::string_view> updater_endpoints;  // the one update manifest's address
+  std::string_view updater_pubkey;  // Base64 of the minisign public-key file updates must match
 };
 
 const AppConfig& app_config();

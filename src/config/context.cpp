@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "assets/provider.h"
+#include "shell/updater/updater.h"
 
 namespace quelvar::config {
 namespace {
@@ -38,6 +39,17 @@ std::variant<AppContext, ContextError> inner(const assets::AssetTable& table) {
   }
   if (table.icon.size() != assets::kIconBytes) {
     return ContextError{"the embedded window icon is not 32x32 RGBA"};
+  }
+  // The configuration step checked the key's layout; a build that skipped it must not start
+  // as a program that refuses every update.
+  if (config.updater_endpoints.size() != 1) {
+    return ContextError{"the updater must have exactly one endpoint"};
+  }
+  updater::UpdaterSettings settings;
+  settings.endpoint = std::string(config.updater_endpoints.front());
+  settings.public_key = std::string(config.updater_pubkey);
+  if (const support::Status usable = updater::validate_settings(settings); !usable) {
+    return ContextError{usable.message()};
   }
   return AppContext{&config, &table, table.icon, config.package, permission_grant()};
 }

@@ -25,6 +25,8 @@
 
 namespace quelvar::shell {
 
+struct UpdaterState;  // the updater service's settings and offered updates
+
 struct PendingReply {
   WebKitScriptMessageReply* reply;  // a reference of ours
   JSCContext* context;              // the message's, for the reply value
@@ -67,6 +69,7 @@ struct Application final : AppHandle, std::enable_shared_from_this<Application> 
   std::string token;  // 32 random bytes in hex, new per launch
   std::optional<int> exit_code;
   bool opener = false;  // the opener service is installed: links leave through the system
+  std::shared_ptr<UpdaterState> updater;  // set when the updater service is installed
 
   CommandTable operations;  // the built-in operations the shell carries out
   EventListeners listeners;

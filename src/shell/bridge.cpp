@@ -11,6 +11,7 @@
 namespace quelvar::shell {
 
 extern const std::string_view kBridgeScript;
+extern const std::string_view kOpenerScript;
 
 namespace {
 
@@ -179,11 +180,16 @@ WebKitUserContentManager* bridge_content_manager(Application& app, Window& windo
   std::vector<const char*> allow;
   for (const auto& p : patterns) allow.push_back(p.c_str());
   allow.push_back(nullptr);
-  WebKitUserScript* user_script =
-      webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow.data(), nullptr);
-  webkit_user_content_manager_add_script(manager, user_script);
-  webkit_user_script_unref(user_script);
+  const auto inject = [&](const std::string& text) {
+    WebKitUserScript* user_script =
+        webkit_user_script_new(text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow.data(), nullptr);
+    webkit_user_content_manager_add_script(manager, user_script);
+    webkit_user_script_unref(user_script);
+  };
+  inject(script);
+  // After the host script, whose host object it sends the links through.
+  if (app.opener) inject(std::string(kOpenerScript));
   webkit_user_content_manager_register_script_message_handler_with_reply(manager, kHandlerName, nullptr);
 #ifndef QUELVAR_RELEASE
   // Test mode only: a bare handler that answers at once, the baseline of the bridge's benchmark.

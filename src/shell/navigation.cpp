@@ -33,9 +33,12 @@ gboolean decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPol
   auto& app = *static_cast<Application*>(data);
   switch (type) {
     case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION: {
-      // window.open and target "_blank": never a new web view.
+      // window.open and target "_blank": never a new web view. A link's click was the opener
+      // script's to send out; what it left (Alt, Meta, other schemes) stays here.
       auto* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-      hand_to_system(app, uri_of(webkit_navigation_action_get_request(action)));
+      if (webkit_navigation_action_get_navigation_type(action) != WEBKIT_NAVIGATION_TYPE_LINK_CLICKED) {
+        hand_to_system(app, uri_of(webkit_navigation_action_get_request(action)));
+      }
       webkit_policy_decision_ignore(decision);
       return TRUE;
     }

@@ -26,10 +26,6 @@ Command row(std::string_view name, InlineBody body) {
   return {name, Placement::inline_on_main, std::move(body), {}, {}};
 }
 
-Reply not_available(const Invocation& inv) {
-  return rejected("Operation " + inv.name + " is not available in this build");
-}
-
 // The payload as the emitter gave it (null when absent).
 std::string payload_of(const Invocation& inv) {
   const auto it = inv.args.find("payload");
@@ -44,8 +40,7 @@ Reply listen(const Invocation& inv) {
 
 Reply unlisten(const Invocation& inv) {
   const std::string event = text_argument(inv, "event");
-  const std::uint64_t id =
-      read_argument(inv, "eventId", [](const nlohmann::json& v) { return support::value_from_ipc<std::uint64_t>(v, support::read_uint64); });
+  const std::uint64_t id = uint64_argument(inv, "eventId");
   application(inv).listeners.remove(event, id);
   return null_reply();
 }
@@ -118,7 +113,7 @@ Reply restart(const Invocation& inv) {
 }  // namespace
 
 CommandTable builtin_operations() {
-  CommandTable table = {
+  return {
       row("plugin:app|version", [](const Invocation& inv) { return text_reply(application(inv).context.config->version); }),
       row("plugin:app|name", [](const Invocation& inv) { return text_reply(application(inv).context.config->product_name); }),
       row("plugin:app|identifier", [](const Invocation& inv) { return text_reply(application(inv).context.config->identifier); }),
@@ -128,12 +123,6 @@ CommandTable builtin_operations() {
       row("plugin:event|emit", emit),
       row("plugin:event|emit_to", emit_to),
   };
-  // Allowed, and brought by the updater service; until then they say so.
-  for (const std::string_view name : {"plugin:updater|check", "plugin:updater|download",
-                                      "plugin:updater|download_and_install", "plugin:updater|install"}) {
-    table.push_back(row(name, not_available));
-  }
-  return table;
 }
 
 void install_deep_link(Application& app) {

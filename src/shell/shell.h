@@ -98,6 +98,7 @@ void set_operation(Application& app, Command operation);
 // The services this issue brings, for their slots in run().
 void install_deep_link(Application& app);  // reads the launch's own arguments
 void install_opener(Application& app);     // links leave the window through the system's handlers
+void install_updater(Application& app);    // check, download and install signed updates
 void install_process(Application& app);    // exit with a code, and restart
 
 }  // namespace quelvar::shell

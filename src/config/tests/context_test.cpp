@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "quelvar/version.h"
+#include "shell/updater/compiled_settings.h"
 #include "tools/asset_pack.h"
 
 using namespace quelvar;
@@ -28,6 +29,12 @@ TEST(AppConfig, CompiledValues) {
   EXPECT_EQ(c.url_schemes[0], "quelvar");
   ASSERT_EQ(c.icons.size(), 5u);
   EXPECT_EQ(c.icons[0], "icons/32x32.png");
+  // The updater's settings of config/updater.cmake: one manifest address on the download host.
+  ASSERT_EQ(c.updater_endpoints.size(), 1u);
+  EXPECT_EQ(c.updater_endpoints[0],
+            "https://" + std::string(updater::kDownloadHost) + "/download/desktop/latest/latest.json");
+  EXPECT_EQ(c.updater_pubkey, updater::kDefaultPublicKey);
+  EXPECT_EQ(c.updater_pubkey.size(), 152u);
 #ifdef QUELVAR_RELEASE
   EXPECT_EQ(c.dev_url, "");
 #else

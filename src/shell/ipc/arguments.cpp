@@ -47,14 +47,18 @@ std::vector<std::string> texts_argument(const Invocation& invocation, std::strin
   });
 }
 
+std::uint64_t uint64_argument(const Invocation& invocation, std::string_view key) {
+  return read_argument(invocation, key, [](const nlohmann::json& v) {
+    return read_value<std::uint64_t>(v, support::read_uint64);
+  });
+}
+
 std::optional<std::uint64_t> optional_uint64_argument(const Invocation& invocation, std::string_view key) {
   const auto& args = invocation.args;
   if (!args.is_object()) return std::nullopt;
   const auto it = args.find(key);
   if (it == args.end() || it->is_null()) return std::nullopt;
-  return read_argument(invocation, key, [](const nlohmann::json& v) {
-    return read_value<std::uint64_t>(v, support::read_uint64);
-  });
+  return uint64_argument(invocation, key);
 }
 
 support::Status read_channel_id(support::ValueSource& source, std::string& id) {

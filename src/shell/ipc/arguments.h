@@ -47,6 +47,7 @@ std::string text_argument(const Invocation& invocation, std::string_view key);  
 bool boolean_argument(const Invocation& invocation, std::string_view key);          // "a boolean"
 // "a sequence", then each element as a text.
 std::vector<std::string> texts_argument(const Invocation& invocation, std::string_view key);
+std::uint64_t uint64_argument(const Invocation& invocation, std::string_view key);  // "uint64_t"
 // Absent both when the key is missing and when it holds null; otherwise "uint64_t".
 std::optional<std::uint64_t> optional_uint64_argument(const Invocation& invocation, std::string_view key);
 // A channel marker "__QUELVAR_CHANNEL__:" + id; anything else fails with

@@ -101,8 +101,7 @@ nlohmann::ordered_json event(std::string_view name, nlohmann::ordered_json data)
 
 UpdaterSettings compiled_settings(std::string executable) {
   UpdaterSettings settings;
-  settings.endpoint =
-      "https://" + std::string(kDownloadHost) + "/download/desktop/latest/latest.json";
+  settings.endpoint = std::string(kEndpoint);
   settings.public_key = std::string(kDefaultPublicKey);
   settings.executable = std::move(executable);
   return settings;

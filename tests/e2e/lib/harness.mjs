@@ -6,9 +6,11 @@ import { createServer } from "node:http";
 import { join } from "node:path";
 import { freshUser, programs } from "./env.mjs";
 import { Driver } from "./webdriver.mjs";
-import { sleep } from "./x11.mjs";
+import { run, sleep, waitForWindow } from "./x11.mjs";
 
 export const recordedSchemes = ["http", "https", "mailto", "tel"];
+// WebDriver's key values of the modifier keys.
+export const keys = { control: "\uE009", shift: "\uE008", alt: "\uE00A", meta: "\uE03D" };
 
 // A .desktop file and a script per scheme; each launch appends "SCHEME ARGUMENT" to recorded.log.
 function installRecorders(user) {
@@ -32,30 +34,31 @@ function installRecorders(user) {
   return log;
 }
 
-// A script that starts the program and writes its exit status to a file, since WebKitWebDriver
-// (not the test) is the program's parent.
-function installStatusWrapper(user, program) {
+// A script that starts the program as WebKitWebDriver's child: with `statusFile`, it writes the
+// program's exit status there (the test is not the parent); with `user` ({uid, gid}), the program
+// runs as that unprivileged user.
+function installWrapper(user, program, { statusFile, as }) {
   const wrapper = join(user.dirs.home, "run-program.sh");
-  const status = join(user.dirs.home, "exit-status");
-  writeFileSync(wrapper, `#!/bin/sh\n'${program}' "$@"\necho $? > '${status}'\n`);
+  const drop = as ? `setpriv --reuid=${as.uid} --regid=${as.gid} --clear-groups -- ` : "";
+  const status = statusFile ? `\necho $? > '${statusFile}'` : "";
+  writeFileSync(wrapper, `#!/bin/sh\n${drop}'${program}' "$@"${status}\n`);
   chmodSync(wrapper, 0o755);
-  return { wrapper, status };
+  return wrapper;
 }
 
 export class Harness {
-  // Starts `program` (build/quelvar by default) with `args` and waits for its page; `user` is a
-  // user kept from an earlier run (see stop), else a fresh one.
-  static async start({ program = programs.app, args = [], recordExit = false, user } = {}) {
+  // Starts `program` (build/quelvar by default) with `args` and waits for its page. `user` is a
+  // user kept from an earlier run (see stop), else a fresh one; `env` adds to its environment;
+  // `as` ({uid, gid}) runs the program as that unprivileged user, who then owns the home.
+  static async start({ program = programs.app, args = [], recordExit = false, user, env = {}, as = null } = {}) {
     const h = new Harness();
     h.user = user ?? freshUser();
-    h.user.env.GDK_SCALE = "1";
+    Object.assign(h.user.env, { GDK_SCALE: "1" }, env);
     h.recordLog = installRecorders(h.user);
     let binary = program;
-    if (recordExit) {
-      const { wrapper, status } = installStatusWrapper(h.user, program);
-      binary = wrapper;
-      h.statusFile = status;
-    }
+    if (recordExit) h.statusFile = join(h.user.dirs.home, "exit-status");
+    if (recordExit || as) binary = installWrapper(h.user, program, { statusFile: h.statusFile, as });
+    if (as) run("chown", ["-R", `${as.uid}:${as.gid}`, h.user.dirs.home]);
     h.driver = await Driver.start(h.user.env, { ownBus: true });
     await h.driver.open(binary, args);
     await h.driver.setTimeouts();
@@ -84,6 +87,33 @@ export class Harness {
     const element = await this.driver.request("POST", this.driver.sessionPath("/element"), { using: "css selector", value: selector });
     const id = Object.values(element)[0];
     await this.driver.request("POST", this.driver.sessionPath(`/element/${id}/click`), {});
+  }
+
+  // A WebDriver click on the first element matching `selector`, with `keys` (WebDriver key
+  // values, such as keys.control) held down around it.
+  async clickWith(selector, { keys: held = [] } = {}) {
+    const element = await this.driver.request("POST", this.driver.sessionPath("/element"), { using: "css selector", value: selector });
+    const pause = { type: "pause", duration: 0 };
+    const waits = held.map(() => pause);
+    const actions = [
+      { type: "key", id: "keyboard", actions: [...held.map((value) => ({ type: "keyDown", value })), pause, pause, pause,
+        ...held.map((value) => ({ type: "keyUp", value }))] },
+      { type: "pointer", id: "mouse", parameters: { pointerType: "mouse" }, actions: [...waits,
+        { type: "pointerMove", origin: element, x: 0, y: 0 }, { type: "pointerDown", button: 0 }, { type: "pointerUp", button: 0 },
+        ...waits] },
+    ];
+    await this.driver.request("POST", this.driver.sessionPath("/actions"), { actions });
+    await this.driver.request("DELETE", this.driver.sessionPath("/actions"));
+  }
+
+  // A click of the X pointer button `button` (2 is the middle one) on the middle of the first
+  // element matching `selector`, as the window system delivers it: WebKitWebDriver's pointer
+  // actions release every button as the primary one, so they cannot make another button's click.
+  async xClick(selector, button) {
+    const [x, y] = await this.run(`const box = document.querySelector(args[0]).getBoundingClientRect();
+      return [Math.round(box.left + box.width / 2), Math.round(box.top + box.height / 2)];`, selector);
+    const [id] = await waitForWindow();
+    run("xdotool", ["mousemove", "--window", id, String(x), String(y), "click", String(button)]);
   }
 
   // The recorder handlers' lines so far: "SCHEME ARGUMENT".

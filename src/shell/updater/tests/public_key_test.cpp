@@ -44,7 +44,7 @@ std::vector<Case> cases() {
   wrapped.insert(76, "\n");
   return {
       {"the file in Base64", support::encode_base64(file), "16477052426B0A73"},
-      {"the compiled default", std::string(kDefaultPublicKey), "91F641ED1AACC7C2"},
+      {"the compiled default", std::string(kDefaultPublicKey), "B5F3FA7FA9F5FD44"},
       {"no final line end", support::encode_base64(kComment + "\n" + kKeyLine), "(none)"},
       {"CRLF line ends", support::encode_base64(kComment + "\r\n" + kKeyLine + "\r\n"), "(none)"},
       {"the file itself", file, "(none)"},

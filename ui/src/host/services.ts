@@ -1,0 +1,63 @@
+// The shell services' operations the interface calls, typed: the running version, the updater's
+// check and install with its download events, restart, the current and handed-over quelvar links,
+// and opening an address with the system. Thin calls through the host wrapper; no UI logic here.
+import { createChannel, invoke, listen } from "./host";
+
+/** An update the check offers; `handle` names it until the next check or a successful install. */
+export interface UpdateOffer {
+  handle: number;
+  version: string;
+  /** The running program's version. */
+  currentVersion: string;
+  /** The release notes; "" when there are none. */
+  body: string;
+  /** The release date (RFC 3339), when the manifest has one. */
+  date?: string;
+}
+
+/** What the download of an update reports, in this order. */
+export type DownloadEvent =
+  | { event: "Started"; data: { contentLength: number | null } }
+  | { event: "Progress"; data: { chunkLength: number } }
+  | { event: "Finished" };
+
+export const newLinkEvent = "deep-link://new-url";
+
+export function appVersion(): Promise<string> {
+  return invoke<string>("plugin:app|version");
+}
+
+/** The offered update, or null when the program is up to date. Rejects with the host's text. */
+export function checkForUpdate(): Promise<UpdateOffer | null> {
+  return invoke<UpdateOffer | null>("plugin:updater|check");
+}
+
+/**
+ * Downloads, verifies and installs the offered update; `onEvent` gets its download events.
+ * Resolves once the new executable is in place (restart then runs it); rejects with the host's
+ * text, which contains "signature" when the package's signature does not verify.
+ */
+export async function downloadAndInstall(handle: number, onEvent: (event: DownloadEvent) => void): Promise<void> {
+  const channel = createChannel<DownloadEvent>(onEvent);
+  await invoke<null>("plugin:updater|download_and_install", { handle, onEvent: channel });
+}
+
+/** Starts the program again (the installed file, if an update was installed); this page ends. */
+export async function restart(): Promise<void> {
+  await invoke<null>("plugin:process|restart");
+}
+
+/** The quelvar link the program was started with or last handed, as a list of one; or null. */
+export function currentLinks(): Promise<string[] | null> {
+  return invoke<string[] | null>("plugin:deep-link|get_current");
+}
+
+/** Calls `handler` with the links of each later launch; resolves to the unsubscribe function. */
+export function onNewLinks(handler: (links: string[]) => void): Promise<() => Promise<void>> {
+  return listen<string[]>(newLinkEvent, (links) => handler(links));
+}
+
+/** Opens an http, https, mailto or tel address with the system's handler. */
+export async function openUrl(url: string): Promise<void> {
+  await invoke<null>("plugin:opener|open_url", { url });
+}
