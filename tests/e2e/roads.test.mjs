@@ -1,0 +1,118 @@
+// The request roads in the real window with the real host commands: the road inside the desktop
+// (the host's own, or the stand-in server when the preference says so), live event streams with
+// Stop, a stop before a late head, and gRPC reflection and calls against real peers.
+import assert from "node:assert/strict";
+import { join } from "node:path";
+import { after, before, test } from "node:test";
+import { Harness } from "./lib/harness.mjs";
+import { build, repo } from "./lib/env.mjs";
+import { buildRoadsScript } from "./lib/roads-page.mjs";
+import { startRequestPeer } from "../peers/request_peer.mjs";
+import { startPortPeer } from "../peers/processes.mjs";
+import { startStandin } from "../standin/standin.mjs";
+
+let H;
+let peer;
+let standin;
+let reflectionPeer;
+let notGrpc;
+
+before(async () => {
+  peer = await startRequestPeer();
+  standin = await startStandin();
+  reflectionPeer = await startPortPeer(join(build, "grpc-test-peer"), ["--reflection", "library"]);
+  notGrpc = await startPortPeer("node", [join(repo, "src/grpc_exec/tests/peer/http404.js")]);
+  const script = await buildRoadsScript({ cloudApiUrl: standin.apiUrl });
+  H = await Harness.start();
+  assert.equal(await H.run(`${script}\nreturn typeof window.quelvarRoads;`), "object");
+});
+
+after(async () => {
+  await H?.stop();
+  await peer?.close();
+  await standin?.close();
+  await reflectionPeer?.stop();
+  await notGrpc?.stop();
+});
+
+function setPreference(value) {
+  return H.run(
+    `if (args[0] === null) localStorage.removeItem("quelvar.desktop.sendVia"); else localStorage.setItem("quelvar.desktop.sendVia", args[0]); return true;`,
+    value,
+  );
+}
+
+test("no preference: the host sends it, with the host's User-Agent, and the server is not asked", async () => {
+  await setPreference(null);
+  standin.reset();
+  const outcome = await H.run(`return window.quelvarRoads.send({ method: "GET", url: args[0] });`, `${peer.url}/plain?via=local`);
+  assert.equal(outcome.ok, true, JSON.stringify(outcome.error));
+  assert.equal(outcome.value.sentVia, "local");
+  assert.equal(outcome.value.statusCode, 200);
+  const seen = peer.log.filter((r) => r.url === "/plain?via=local");
+  assert.equal(seen.length, 1);
+  assert.equal(seen[0].headers["user-agent"], "Quelvar-Desktop/1.0.1");
+  assert.deepEqual(standin.callsTo("ExecuteHttpRequest"), []);
+  assert.equal(outcome.value.timings.coarse, true);
+});
+
+test("preference server: the stand-in's ExecuteHttpRequest reaches the peer", async () => {
+  await setPreference("server");
+  standin.reset();
+  try {
+    const outcome = await H.run(`return window.quelvarRoads.send({ method: "GET", url: args[0] });`, `${peer.url}/plain?via=server`);
+    assert.equal(outcome.ok, true, JSON.stringify(outcome.error));
+    assert.equal(outcome.value.sentVia, "server");
+    assert.equal(standin.callsTo("ExecuteHttpRequest").length, 1);
+    assert.equal(peer.log.filter((r) => r.url === "/plain?via=server").length, 1);
+  } finally {
+    await setPreference(null);
+  }
+});
+
+test("an event stream shows events as they arrive; Stop after three keeps those three", async () => {
+  await H.run(`window.quelvarRoads.start("events", { method: "GET", url: args[0] }, 3); return true;`, `${peer.url}/events`);
+  const { result, batches } = await H.run(`return window.quelvarRoads.settle("events");`);
+  assert.equal(result.ok, true, JSON.stringify(result.error));
+  assert.equal(result.value.streamStopped, true);
+  assert.deepEqual(result.value.sseEvents.map((e) => e.data), ["1", "2", "3"]);
+  // One batch per 200 ms tick: the first came long before the third.
+  assert.deepEqual(batches.flatMap((b) => b.events.map((e) => e.data)), ["1", "2", "3"]);
+  assert.ok(batches[2].at - batches[0].at >= 300, `batches at ${batches.map((b) => b.at)}`);
+  const atMs = result.value.sseEvents.map((e) => e.atMs);
+  assert.deepEqual(atMs, batches.map((b) => b.events[0].atMs));
+});
+
+test("Stop on a call whose head is 5 s late rejects with the cancelled text well before", async () => {
+  await H.run(`window.quelvarRoads.start("late", { method: "GET", url: args[0] }); return true;`, `${peer.url}/slow-head`);
+  await new Promise((done) => setTimeout(done, 300));
+  await H.run(`return window.quelvarRoads.stop("late");`);
+  const { result, settledAtMs } = await H.run(`return window.quelvarRoads.settle("late");`);
+  assert.deepEqual(result, { ok: false, error: { type: "string", text: "The request was cancelled" } });
+  assert.ok(settledAtMs < 4_000, `settled after ${settledAtMs} ms`);
+});
+
+test("inspecting a server that answers 404 everywhere gives the reflection text", async () => {
+  const outcome = await H.run(
+    `return window.quelvarRoads.inspectGrpc({ target: args[0], timeoutMs: 5000, plaintext: true, skipTlsVerification: false, tlsServerName: "" });`,
+    notGrpc.target,
+  );
+  assert.equal(outcome.ok, false);
+  assert.ok(
+    outcome.error.text.startsWith(`Server reflection failed: ${notGrpc.target} answered HTTP 404 for both grpc.reflection.v1 and v1alpha.`),
+    outcome.error.text,
+  );
+});
+
+test("a call to the reflection peer answers status 0 with the peer's message", async () => {
+  const outcome = await H.run(
+    `return window.quelvarRoads.executeGrpc({ target: args[0], serviceName: "demo.Echo", methodName: "Unary", metadata: [],
+       bodyJson: '{"text":"hello","count":"3"}', timeoutMs: 10000, plaintext: true, skipTlsVerification: false,
+       useReflection: true, serviceDefinition: "", tlsServerName: "", emitDefaultValues: false, maxResponseMessageMb: 0 });`,
+    reflectionPeer.target,
+  );
+  assert.equal(outcome.ok, true, JSON.stringify(outcome.error));
+  assert.equal(outcome.value.statusCode, 0);
+  assert.equal(outcome.value.errorCode, "");
+  assert.deepEqual(JSON.parse(outcome.value.messageJson), { text: "hello", count: "3" });
+});
