@@ -33,7 +33,7 @@ function described(error: unknown) {
   if (typeof error === "string") return { type: "string", text: error };
   if (error instanceof Error) {
     const code = (error as { code?: unknown }).code;
-    return { type: "error", name: error.name, text: error.message, code: typeof code === "string" ? code : undefined };
+    return { type: "error", name: error.name, text: error.message, ...(typeof code === "string" ? { code } : {}) };
   }
   return { type: typeof error, text: String(error) };
 }
