@@ -1,6 +1,7 @@
 // Building the host's GrpcRequest: addresses, the refusals, and the settings of runs and the editor.
 import { describe, expect, it } from "vitest";
-import { buildGrpcRequest, parseGrpcAddress, type GrpcSource } from "./grpc-request";
+import { buildGrpcRequest, grpcSourceOf, parseGrpcAddress, type GrpcSource } from "./grpc-request";
+import { defaultRequestSettings, writeRequestSettings } from "../model/settings";
 import { grpcHttpSchemeText } from "./strings";
 
 describe("gRPC addresses", () => {
@@ -107,5 +108,26 @@ describe("GrpcRequest builder", () => {
   ])("%s", (_name, run, timeoutMs, size, expectedTimeout, expectedSize) => {
     const { request } = buildGrpcRequest(source({}, { timeoutMs, maxResponseMessageMb: size }), { resolve, run });
     expect([request.timeoutMs, request.maxResponseMessageMb]).toEqual([expectedTimeout, expectedSize]);
+  });
+});
+
+describe("GrpcRequest from a stored request", () => {
+  it("takes the gRPC settings, the metadata rows and the certificate option from its settings", () => {
+    const settings = defaultRequestSettings();
+    settings.grpc = { ...settings.grpc, serviceName: "demo.Echo", methodName: "Unary", plaintext: true, useReflection: false, serviceDefinition: "syntax" };
+    settings.http.metadata = [{ id: "row:1", key: "x-trace", value: "1", description: "", enabled: true }];
+    settings.http.options = { ...settings.http.options, validateTlsCertificates: false };
+    const { request, address } = buildGrpcRequest(grpcSourceOf({ url: "localhost:50051", body: "", settingsJson: writeRequestSettings(settings) }));
+    expect(address).toBe("grpc://localhost:50051/demo.Echo/Unary");
+    expect(request).toMatchObject({
+      target: "localhost:50051", serviceName: "demo.Echo", methodName: "Unary", plaintext: true, useReflection: false,
+      serviceDefinition: "syntax", skipTlsVerification: true, metadata: [{ name: "x-trace", value: "1" }], emitDefaultValues: true, maxResponseMessageMb: 10,
+    });
+  });
+
+  it("stored settings that do not parse read as the defaults", () => {
+    expect(() => buildGrpcRequest(grpcSourceOf({ url: "grpc://localhost:50051", body: "", settingsJson: "[]" }))).toThrow(
+      "The gRPC target is incomplete: missing service, method. Use host:port and pick a service and method in the request.",
+    );
   });
 });

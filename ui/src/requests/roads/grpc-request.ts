@@ -1,5 +1,6 @@
 // A collection's gRPC request as the host's `GrpcRequest`: the address text read for scheme,
 // host, service and method, the settings copied, and the time limits of runs and of the editor.
+import { readRequestSettings } from "../model/settings";
 import { grpcHttpSchemeText, grpcIncompleteText } from "./strings";
 import type { GrpcRequest, Header } from "./types";
 
@@ -71,6 +72,18 @@ export interface GrpcBuildOptions {
   authorizationHeaders?: Header[];
   /** Present in a run: its time limit and its default. */
   run?: { timeLimitMs: number; defaultTimeoutMs: number };
+}
+
+/** The parts of a stored request (or a draft) that a gRPC call is made from. */
+export function grpcSourceOf(request: { url: string; body: string; settingsJson: string }): GrpcSource {
+  const settings = readRequestSettings(request.settingsJson);
+  return {
+    url: request.url,
+    body: request.body,
+    metadata: settings.http.metadata,
+    validateTlsCertificates: settings.http.options.validateTlsCertificates,
+    grpc: settings.grpc,
+  };
 }
 
 const editorTimeoutMs = 30_000;
