@@ -1,6 +1,7 @@
 // The request roads in the real window with the real host commands: the road inside the desktop
 // (the host's own, or the stand-in server when the preference says so), live event streams with
-// Stop, a stop before a late head, and gRPC reflection and calls against real peers.
+// Stop, a stop before a late head, gRPC reflection and calls, SOAP and MCP sessions, all
+// against real peers.
 import assert from "node:assert/strict";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
@@ -8,6 +9,7 @@ import { Harness } from "./lib/harness.mjs";
 import { build, repo } from "./lib/env.mjs";
 import { buildRoadsScript } from "./lib/roads-page.mjs";
 import { startRequestPeer } from "../peers/request_peer.mjs";
+import { mcpSessionId, startMcpPeer } from "../peers/mcp_peer.mjs";
 import { startPortPeer } from "../peers/processes.mjs";
 import { startStandin } from "../standin/standin.mjs";
 
@@ -115,4 +117,63 @@ test("a call to the reflection peer answers status 0 with the peer's message", a
   assert.equal(outcome.value.statusCode, 0);
   assert.equal(outcome.value.errorCode, "");
   assert.deepEqual(JSON.parse(outcome.value.messageJson), { text: "hello", count: "3" });
+});
+
+test("a SOAP 1.1 draft goes out as POST with the SOAP headers and the XML declaration first", async () => {
+  const outcome = await H.run(`return window.quelvarRoads.sendSoap("1.1", 'urn:a"b', "GET", args[0]);`, `${peer.url}/soap`);
+  assert.equal(outcome.ok, true, JSON.stringify(outcome.error));
+  const [seen] = peer.log.filter((r) => r.path === "/soap");
+  assert.equal(seen.method, "POST");
+  assert.equal(seen.headers["content-type"], "text/xml; charset=utf-8");
+  assert.equal(seen.headers.soapaction, '"urn:ab"');
+  assert.equal(Object.values(seen.headers).some((v) => String(v).includes("application/json")), false);
+  assert.equal(seen.body.split("\n")[0], '<?xml version="1.0" encoding="utf-8"?>');
+});
+
+test("a SOAP fault comes back as the peer's answer", async () => {
+  const outcome = await H.run(`return window.quelvarRoads.sendSoap("1.2", "", "POST", args[0]);`, `${peer.url}/soap-fault`);
+  assert.equal(outcome.ok, true, JSON.stringify(outcome.error));
+  assert.equal(outcome.value.statusCode, 500);
+  assert.match(outcome.value.bodyText, /<faultstring>Bad request<\/faultstring>/);
+  const [seen] = peer.log.filter((r) => r.path === "/soap-fault");
+  assert.equal(seen.headers["content-type"], "application/soap+xml; charset=utf-8");
+});
+
+for (const mode of ["json", "sse"]) {
+  test(`an MCP call (${mode} answers) is one session: initialize, initialized, the call, DELETE`, async () => {
+    const mcp = await startMcpPeer({ mode });
+    try {
+      const outcome = await H.run(`return window.quelvarRoads.sendMcp(args[0], "tools/call", "echo", '{"text":"hi"}');`, mcp.url);
+      assert.equal(outcome.ok, true, JSON.stringify(outcome.error));
+      assert.equal(outcome.value.status, "OK");
+      assert.match(outcome.value.bodyText, /hi/);
+      const [init, note, call, end] = mcp.log;
+      assert.equal(mcp.log.length, 4);
+      assert.deepEqual(
+        { method: init.message.method, id: init.message.id, version: init.message.params.protocolVersion, client: init.message.params.clientInfo },
+        { method: "initialize", id: 1, version: "2025-06-18", client: { name: "Quelvar", version: "1.0.0" } },
+      );
+      assert.equal(init.headers.accept, "application/json, text/event-stream");
+      assert.equal(note.message.method, "notifications/initialized");
+      assert.equal(note.headers["mcp-session-id"], mcpSessionId);
+      assert.deepEqual([call.message.method, call.message.id, call.headers["mcp-session-id"]], ["tools/call", 2, mcpSessionId]);
+      assert.equal(end.method, "DELETE");
+      assert.equal(end.headers["content-type"], undefined);
+      assert.equal(end.headers["mcp-session-id"], mcpSessionId);
+    } finally {
+      await mcp.close();
+    }
+  });
+}
+
+test("an HTML answer to initialize is 'Not an MCP server' and no DELETE follows", async () => {
+  const mcp = await startMcpPeer({ mode: "html" });
+  try {
+    const outcome = await H.run(`return window.quelvarRoads.sendMcp(args[0], "tools/call", "echo", "{}");`, mcp.url);
+    assert.equal(outcome.ok, true, JSON.stringify(outcome.error));
+    assert.equal(outcome.value.status, "Not an MCP server");
+    assert.deepEqual(mcp.log.map((r) => r.method), ["POST"]);
+  } finally {
+    await mcp.close();
+  }
 });

@@ -3,6 +3,22 @@
 import { executeGrpc, inspectGrpc, route, senders } from "..";
 import { extensionStatus } from "../extension";
 import type { GrpcRequest, ReflectionRequest, SendInput, SendResult, SseEvent } from "../types";
+import { applyDraftPatch, newSoapDraft } from "../../model/drafts";
+import { bytesAdapter, mcpCallBody, mcpSessionSender } from "../../model/mcp";
+import { defaultMcpSettings, readRequestSettings, writeRequestSettings, type McpOperation } from "../../model/settings";
+import { soapHttpForm } from "../../model/soap";
+
+/** The HTTP form of a SOAP draft as plain input: its enabled header rows, method and envelope. */
+function soapInput(version: "1.1" | "1.2", action: string, method: string, url: string): PlainInput {
+  const draft = newSoapDraft();
+  const settings = readRequestSettings(draft.settingsJson);
+  settings.soap = { ...settings.soap!, version, action };
+  const http = soapHttpForm(applyDraftPatch(draft, { method, url, settingsJson: writeRequestSettings(settings) }));
+  const headers = readRequestSettings(http.settingsJson)
+    .http.headers.filter((row) => row.enabled && row.key.trim() !== "")
+    .map((row) => ({ name: row.key.trim(), value: row.value }));
+  return { method: http.method, url: http.url, headers, bodyText: http.body };
+}
 
 interface PlainInput extends Omit<SendInput, "body" | "headers" | "timeoutMs" | "disableRedirects" | "skipTlsVerification"> {
   headers?: SendInput["headers"];
@@ -87,6 +103,15 @@ const quelvarRoads = {
     const result = await entry.done;
     return { result, settledAtMs: entry.settledAt, batches: entry.batches };
   },
+  sendSoap: (version: "1.1" | "1.2", action: string, method: string, url: string) =>
+    outcome(async () => plainResult(await route(input(soapInput(version, action, method, url))))),
+  /** One MCP call as a session through the road chooser. */
+  sendMcp: (url: string, operation: McpOperation, target: string, argumentsText: string) =>
+    outcome(async () => {
+      const body = mcpCallBody({ ...defaultMcpSettings(), operation, target }, argumentsText);
+      const send = mcpSessionSender((i: SendInput) => route(i), bytesAdapter<SendInput, SendResult>());
+      return plainResult(await send(input({ method: "POST", url, bodyText: body })));
+    }),
   executeGrpc: (request: GrpcRequest) => outcome(() => executeGrpc(request)),
   inspectGrpc: (request: ReflectionRequest) => outcome(() => inspectGrpc(request)),
   extensionStatus: (force = false) => extensionStatus(force),
