@@ -6,6 +6,7 @@
 //   /slow-body   the head at once, then one line every 200 ms for 5 s
 //   /soap-fault  a SOAP 1.1 fault with status 500
 //   /cr-chunk    an event stream whose first piece ends in CR, the LF in the next piece
+//   /big         20 MiB of filler
 //   /__log       the recorded requests as JSON (not recorded itself)
 //   anything else  200 with the request as JSON
 import http from "node:http";
@@ -89,6 +90,10 @@ function answer(path, entry, res) {
     case "/soap-fault":
       res.writeHead(500, { "content-type": "text/xml; charset=utf-8" });
       res.end(soapFault);
+      return;
+    case "/big":
+      res.writeHead(200, { "content-type": "application/octet-stream" });
+      res.end(Buffer.alloc(20 * 1024 * 1024, "q"));
       return;
     case "/cr-chunk":
       res.writeHead(200, { "content-type": "text/event-stream" });

@@ -28,17 +28,16 @@ export class EventStreamParser {
   push(piece: Uint8Array | string): ParsedEvent[] {
     this.buffer += typeof piece === "string" ? piece : this.decoder.decode(piece, { stream: true });
     const events: ParsedEvent[] = [];
+    const buffer = this.buffer;
+    const endOfLine = /\r\n|\r|\n/g;
     let start = 0;
-    for (let i = 0; i < this.buffer.length; i += 1) {
-      const c = this.buffer[i];
-      if (c !== "\n" && c !== "\r") continue;
+    for (let match = endOfLine.exec(buffer); match; match = endOfLine.exec(buffer)) {
       // A CR at the very end may be the first half of CR LF: wait for more text.
-      if (c === "\r" && i === this.buffer.length - 1) break;
-      this.line(this.buffer.slice(start, i), events);
-      if (c === "\r" && this.buffer[i + 1] === "\n") i += 1;
-      start = i + 1;
+      if (match[0] === "\r" && match.index === buffer.length - 1) break;
+      this.line(buffer.slice(start, match.index), events);
+      start = match.index + match[0].length;
     }
-    this.buffer = this.buffer.slice(start);
+    this.buffer = buffer.slice(start);
     return events;
   }
 

@@ -2,6 +2,8 @@
 // one script that puts `window.quelvarRoads` on the page; records cross as plain JSON.
 import { executeGrpc, inspectGrpc, route, senders } from "..";
 import { extensionStatus } from "../extension";
+import { fromHttpResponse } from "../convert";
+import { parseEventStream } from "../sse";
 import type { GrpcRequest, ReflectionRequest, SendInput, SendResult, SseEvent } from "../types";
 import { applyDraftPatch, newSoapDraft } from "../../model/drafts";
 import { bytesAdapter, mcpCallBody, mcpSessionSender } from "../../model/mcp";
@@ -115,6 +117,8 @@ const quelvarRoads = {
   executeGrpc: (request: GrpcRequest) => outcome(() => executeGrpc(request)),
   inspectGrpc: (request: ReflectionRequest) => outcome(() => inspectGrpc(request)),
   extensionStatus: (force = false) => extensionStatus(force),
+  /** For the benchmark: the conversion and the parser alone. */
+  internals: { fromHttpResponse, parseEventStream },
 };
 
 declare global {
