@@ -3,6 +3,7 @@
 // Stop, a stop before a late head, gRPC reflection and calls, SOAP and MCP sessions, all
 // against real peers.
 import assert from "node:assert/strict";
+import { readFileSync } from "node:fs";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
 import { Harness } from "./lib/harness.mjs";
@@ -18,12 +19,14 @@ let peer;
 let standin;
 let reflectionPeer;
 let notGrpc;
+let plainPeer;
 
 before(async () => {
   peer = await startRequestPeer();
   standin = await startStandin();
   reflectionPeer = await startPortPeer(join(build, "grpc-test-peer"), ["--reflection", "library"]);
   notGrpc = await startPortPeer("node", [join(repo, "src/grpc_exec/tests/peer/http404.js")]);
+  plainPeer = await startPortPeer(join(build, "grpc-test-peer"), ["--reflection", "none"]);
   const script = await buildRoadsScript({ cloudApiUrl: standin.apiUrl });
   H = await Harness.start();
   assert.equal(await H.run(`${script}\nreturn typeof window.quelvarRoads;`), "object");
@@ -35,6 +38,7 @@ after(async () => {
   await standin?.close();
   await reflectionPeer?.stop();
   await notGrpc?.stop();
+  await plainPeer?.stop();
 });
 
 function setPreference(value) {
@@ -117,6 +121,52 @@ test("a call to the reflection peer answers status 0 with the peer's message", a
   assert.equal(outcome.value.statusCode, 0);
   assert.equal(outcome.value.errorCode, "");
   assert.deepEqual(JSON.parse(outcome.value.messageJson), { text: "hello", count: "3" });
+});
+
+test("a peer without reflection answers a call made from the pasted definition", async () => {
+  const definition = readFileSync(join(repo, "src/grpc_exec/tests/peer/demo.proto"), "utf8");
+  const outcome = await H.run(
+    `return window.quelvarRoads.executeGrpc({ target: args[0], serviceName: "demo.Echo", methodName: "Unary", metadata: [],
+       bodyJson: '{"text":"pasted"}', timeoutMs: 10000, plaintext: true, skipTlsVerification: false,
+       useReflection: false, serviceDefinition: args[1], tlsServerName: "", emitDefaultValues: false, maxResponseMessageMb: 0 });`,
+    plainPeer.target,
+    definition,
+  );
+  assert.equal(outcome.ok, true, JSON.stringify(outcome.error));
+  assert.equal(outcome.value.statusCode, 0);
+  assert.deepEqual(JSON.parse(outcome.value.messageJson), { text: "pasted" });
+});
+
+test("an event line whose CR ends one piece and whose LF starts the next is one event", async () => {
+  await H.run(`window.quelvarRoads.start("cr", { method: "GET", url: args[0] }); return true;`, `${peer.url}/cr-chunk`);
+  const { result } = await H.run(`return window.quelvarRoads.settle("cr");`);
+  assert.equal(result.ok, true, JSON.stringify(result.error));
+  assert.deepEqual(result.value.sseEvents.map((e) => e.data), ["a\nb"]);
+  assert.equal(result.value.streamStopped, false);
+});
+
+test("Stop during a slow body that is not an event stream rejects with the cancelled text", async () => {
+  await H.run(`window.quelvarRoads.start("slow", { method: "GET", url: args[0] }); return true;`, `${peer.url}/slow-body`);
+  await new Promise((done) => setTimeout(done, 500));
+  await H.run(`return window.quelvarRoads.stop("slow");`);
+  const { result, settledAtMs } = await H.run(`return window.quelvarRoads.settle("slow");`);
+  assert.deepEqual(result, { ok: false, error: { type: "string", text: "The request was cancelled" } });
+  assert.ok(settledAtMs < 4_000, `settled after ${settledAtMs} ms`);
+});
+
+test("the MCP catalogue reads every page of tools in one session", async () => {
+  const mcp = await startMcpPeer();
+  try {
+    const outcome = await H.run(`return window.quelvarRoads.mcpCatalog(args[0]);`, mcp.url);
+    assert.equal(outcome.ok, true, JSON.stringify(outcome.error));
+    assert.deepEqual(outcome.value.tools.map((t) => t.name), ["echo", "add", "time"]);
+    assert.deepEqual(outcome.value.errors, []);
+    const lists = mcp.log.filter((r) => r.message?.method === "tools/list").map((r) => r.message.params.cursor ?? null);
+    assert.deepEqual(lists, [null, "2"]);
+    assert.equal(mcp.log.at(-1).method, "DELETE");
+  } finally {
+    await mcp.close();
+  }
 });
 
 test("a SOAP 1.1 draft goes out as POST with the SOAP headers and the XML declaration first", async () => {

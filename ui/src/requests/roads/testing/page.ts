@@ -6,7 +6,7 @@ import { fromHttpResponse } from "../convert";
 import { parseEventStream } from "../sse";
 import type { GrpcRequest, ReflectionRequest, SendInput, SendResult, SseEvent } from "../types";
 import { applyDraftPatch, newSoapDraft } from "../../model/drafts";
-import { bytesAdapter, mcpCallBody, mcpSessionSender } from "../../model/mcp";
+import { bytesAdapter, mcpCallBody, mcpCatalog, mcpSessionSender } from "../../model/mcp";
 import { defaultMcpSettings, readRequestSettings, writeRequestSettings, type McpOperation } from "../../model/settings";
 import { soapHttpForm } from "../../model/soap";
 
@@ -114,6 +114,8 @@ const quelvarRoads = {
       const send = mcpSessionSender((i: SendInput) => route(i), bytesAdapter<SendInput, SendResult>());
       return plainResult(await send(input({ method: "POST", url, bodyText: body })));
     }),
+  mcpCatalog: (url: string) =>
+    outcome(() => mcpCatalog((i: SendInput) => route(i), bytesAdapter<SendInput, SendResult>(), input({ method: "POST", url }))),
   executeGrpc: (request: GrpcRequest) => outcome(() => executeGrpc(request)),
   inspectGrpc: (request: ReflectionRequest) => outcome(() => inspectGrpc(request)),
   extensionStatus: (force = false) => extensionStatus(force),
