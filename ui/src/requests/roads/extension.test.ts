@@ -127,6 +127,17 @@ describe("extension execute", () => {
     expect(await pending).toMatchObject({ code: "unavailable", message: "The Quelvar browser extension did not answer." });
   });
 
+  it("an already aborted send posts the execute first, then its cancel", async () => {
+    extension = installFakeExtension((call) => (call.kind === "cancel" ? { ok: true, result: null } : undefined));
+    const controller = new AbortController();
+    controller.abort();
+    void sendExtension(input, { signal: controller.signal }).catch(() => {});
+    await vi.waitFor(() => expect(extension!.calls.map((c) => c.kind)).toEqual(["execute", "cancel"]));
+    const execute = extension.calls[0].request as { callId: string };
+    expect(extension.calls[1]).toEqual({ kind: "cancel", callId: execute.callId });
+    extension.post({ id: extension.ids[0], ok: true, result: {} });
+  });
+
   it("streams: events by call id, cancel on abort, sseEvents and streamStopped from the result", async () => {
     let executeId: unknown;
     extension = installFakeExtension((call) => {

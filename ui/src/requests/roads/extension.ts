@@ -139,11 +139,15 @@ export async function sendExtension(input: SendInput, stream?: StreamOptions): P
     onAbort = () => {
       call({ kind: "cancel", callId }, cancelLimitMs).catch(() => {});
     };
-    if (stream.signal?.aborted) onAbort();
-    else stream.signal?.addEventListener("abort", onAbort);
+  }
+  // The execute message goes first, so a cancel always names a call the extension knows.
+  const pending = call<ExtensionResult>({ kind: "execute", request }, input.timeoutMs + executeMarginMs);
+  if (onAbort) {
+    if (stream?.signal?.aborted) onAbort();
+    else stream?.signal?.addEventListener("abort", onAbort);
   }
   try {
-    const answer = (await call<ExtensionResult>({ kind: "execute", request }, input.timeoutMs + executeMarginMs)) ?? {};
+    const answer = (await pending) ?? {};
     resetExtensionStatus();
     const result: SendResult = {
       body: base64ToBytes(answer.bodyBase64 ?? ""),

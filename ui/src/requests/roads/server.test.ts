@@ -70,6 +70,17 @@ describe("server road, streamed call", () => {
     expect(result.sseEvents!.map((e) => [e.data, e.atMs])).toEqual([["1", 5], ["2", 9], ["3", 9]]);
   });
 
+  it("a done without a duration leaves the one measured from the call's start", async () => {
+    const client = clientWith({
+      async *streamHttpRequest() {
+        yield { part: { case: "head", value: { statusCode: 200, status: "200 OK", headers: [] } } };
+        await new Promise((resolve) => setTimeout(resolve, 30));
+        yield { part: { case: "done", value: { statusCode: 200 } } };
+      },
+    });
+    expect((await sendServer(input, {}, client)).durationMs).toBeGreaterThanOrEqual(25);
+  });
+
   it("done without a head is the plain answer", async () => {
     const client = clientWith({
       async *streamHttpRequest() {

@@ -76,7 +76,7 @@ async function streamed(client: QuelvarClient, input: SendInput, stream: StreamO
   const answer = (streamStopped: boolean, done?: ExecuteHttpRequestResponse): SendResult => {
     const result: SendResult = {
       body: joined(chunks),
-      durationMs: done ? Number(done.durationMs) : Math.round(performance.now() - started),
+      durationMs: done && done.durationMs > 0n ? Number(done.durationMs) : Math.round(performance.now() - started),
       headers: head!.headers,
       status: head!.status,
       statusCode: head!.statusCode,
