@@ -137,6 +137,17 @@ test("a peer without reflection answers a call made from the pasted definition",
   assert.deepEqual(JSON.parse(outcome.value.messageJson), { text: "pasted" });
 });
 
+test("a schema loads from a URL through the host, named after the URL's last segment", async () => {
+  const outcome = await H.run(`return window.quelvarRoads.loadSchemaFromUrl(args[0]);`, `${peer.url}/protos/demo.proto`);
+  assert.equal(outcome.ok, true, JSON.stringify(outcome.error));
+  assert.equal(outcome.value.name, "demo.proto");
+  assert.equal(JSON.parse(outcome.value.content).path, "/protos/demo.proto");
+  const [seen] = peer.log.filter((r) => r.path === "/protos/demo.proto");
+  assert.equal(seen.headers.accept, "text/plain, application/protobuf, application/octet-stream;q=0.8, */*;q=0.5");
+  const late = await H.run(`return window.quelvarRoads.loadSchemaFromUrl(args[0]);`, `${peer.url}/soap-fault`);
+  assert.deepEqual(late, { ok: false, error: { type: "error", name: "Error", text: "fetch grpc schema: 500 Internal Server Error" } });
+});
+
 test("an event line whose CR ends one piece and whose LF starts the next is one event", async () => {
   await H.run(`window.quelvarRoads.start("cr", { method: "GET", url: args[0] }); return true;`, `${peer.url}/cr-chunk`);
   const { result } = await H.run(`return window.quelvarRoads.settle("cr");`);
@@ -185,7 +196,7 @@ test("a SOAP fault comes back as the peer's answer", async () => {
   assert.equal(outcome.ok, true, JSON.stringify(outcome.error));
   assert.equal(outcome.value.statusCode, 500);
   assert.match(outcome.value.bodyText, /<faultstring>Bad request<\/faultstring>/);
-  const [seen] = peer.log.filter((r) => r.path === "/soap-fault");
+  const [seen] = peer.log.filter((r) => r.path === "/soap-fault" && r.method === "POST");
   assert.equal(seen.headers["content-type"], "application/soap+xml; charset=utf-8");
 });
 

@@ -1,6 +1,6 @@
 // The request roads for tests that drive a real page (the desktop window, Chromium): built into
 // one script that puts `window.quelvarRoads` on the page; records cross as plain JSON.
-import { executeGrpc, inspectGrpc, route, senders } from "..";
+import { executeGrpc, inspectGrpc, loadSchemaFromUrl, route, senders } from "..";
 import { extensionStatus } from "../extension";
 import { fromHttpResponse } from "../convert";
 import { parseEventStream } from "../sse";
@@ -116,6 +116,7 @@ const quelvarRoads = {
     }),
   mcpCatalog: (url: string) =>
     outcome(() => mcpCatalog((i: SendInput) => route(i), bytesAdapter<SendInput, SendResult>(), input({ method: "POST", url }))),
+  loadSchemaFromUrl: (url: string) => outcome(() => loadSchemaFromUrl(url)),
   executeGrpc: (request: GrpcRequest) => outcome(() => executeGrpc(request)),
   inspectGrpc: (request: ReflectionRequest) => outcome(() => inspectGrpc(request)),
   extensionStatus: (force = false) => extensionStatus(force),
