@@ -39,6 +39,14 @@ describe("extension status", () => {
     expect(extension.calls).toHaveLength(2);
   });
 
+  it("a successful execute drops the status, so the next status asks again", async () => {
+    extension = installFakeExtension((call) => ({ ok: true, result: call.kind === "hello" ? { version: 1 } : {} }));
+    await extensionStatus();
+    await sendExtension(input);
+    await extensionStatus();
+    expect(extension.calls.map((c) => c.kind)).toEqual(["hello", "execute", "hello"]);
+  });
+
   it("no answer within 800 ms is unavailable, and that is reused for 5 seconds", async () => {
     vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout", "Date"] });
     const status = extensionStatus();

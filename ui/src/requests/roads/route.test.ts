@@ -73,6 +73,16 @@ describe("inside the host", () => {
   });
   afterEach(() => fake.uninstall());
 
+  it("the preference is read on every send", async () => {
+    const { senders, used } = table();
+    await route(input("https://api.example.test/"), senders);
+    localStorage.setItem("quelvar.desktop.sendVia", "server");
+    await route(input("https://api.example.test/"), senders);
+    localStorage.removeItem("quelvar.desktop.sendVia");
+    await route(input("https://api.example.test/"), senders);
+    expect(used).toEqual(["local", "server", "local"]);
+  });
+
   it.each([
     [undefined, "local"],
     ["server", "server"],
