@@ -4,6 +4,7 @@ import http from "node:http";
 import { connect, connectNode, protobuf } from "./deps.mjs";
 import { messageSchema, registry, services } from "./proto.mjs";
 import { seedState, dataHandlers } from "./handlers.mjs";
+import { addRequestHandlers } from "./requests.mjs";
 
 const { Code, ConnectError } = connect;
 // The fault picked for a call, handed from the HTTP handler to the interceptor.
@@ -31,7 +32,7 @@ function sleep(ms) {
  * Starts the stand-in. `origins` adds page origins (the browser tests' loopback pages) to the
  * desktop page's origin for CORS. Returns its addresses, state, call log, faults, reset and close.
  */
-export async function startStandin({ port = 0, seed = true, origins = [], host = "127.0.0.1" } = {}) {
+export async function startStandin({ port = 0, seed = true, origins = [], host = "127.0.0.1", streamHttp = true } = {}) {
   const allowedOrigins = new Set([desktopOrigin, ...origins]);
   const calls = [];
   /** "Service/Method" (short or full service name) -> fault; see `fault()`. */
@@ -76,7 +77,7 @@ export async function startStandin({ port = 0, seed = true, origins = [], host =
     return res;
   };
 
-  const handlers = dataHandlers(state);
+  const handlers = addRequestHandlers(dataHandlers(state), state, { streamHttp });
   const pickedFaults = new WeakMap();
   const adapter = connectNode.connectNodeAdapter({
     requestPathPrefix: apiPrefix,

@@ -1,0 +1,32 @@
+// The request roads as one classic script for a real page (the desktop window through WebDriver,
+// Chromium through playwright): built from ui/src/requests/roads/testing/page.ts with the
+// interface's own build settings, the cloud address given.
+import { execFileSync } from "node:child_process";
+import { join } from "node:path";
+import { fileURLToPath } from "node:url";
+
+const ui = fileURLToPath(new URL("../../../ui/", import.meta.url));
+
+export async function buildRoadsScript({ cloudApiUrl = "https://api.quelvar.example" } = {}) {
+  const vite = await import(new URL("node_modules/vite/dist/node/index.js", `file://${ui}`).href);
+  execFileSync("npm", ["run", "--silent", "gen"], { cwd: ui, stdio: "inherit" });
+  const saved = process.env.QUELVAR_CLOUD_API_URL;
+  process.env.QUELVAR_CLOUD_API_URL = cloudApiUrl;
+  try {
+    const out = await vite.build({
+      root: ui,
+      configFile: join(ui, "vite.config.ts"),
+      logLevel: "warn",
+      build: {
+        write: false,
+        minify: false,
+        lib: { entry: join(ui, "src/requests/roads/testing/page.ts"), formats: ["iife"], name: "quelvarRoadsPage", fileName: "roads" },
+      },
+    });
+    const outputs = (Array.isArray(out) ? out : [out]).flatMap((o) => o.output);
+    return outputs.find((o) => o.type === "chunk").code;
+  } finally {
+    if (saved === undefined) delete process.env.QUELVAR_CLOUD_API_URL;
+    else process.env.QUELVAR_CLOUD_API_URL = saved;
+  }
+}

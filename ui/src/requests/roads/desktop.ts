@@ -1,0 +1,46 @@
+// The local agent as the roads see it: its status and its execute operations. The agent client
+// plugs in here with `useDesktopAgent`; until it does, the agent counts as not running.
+import { CodedError } from "./errors";
+import { desktopAgentNotBuiltText } from "./strings";
+import type { GrpcRequest, GrpcResponse, ReflectionRequest, ReflectionResponse, SendInput, SendResult, StreamOptions } from "./types";
+
+export class DesktopAgentError extends CodedError {
+  constructor(code: string, message: string) {
+    super("DesktopAgentError", code, message);
+  }
+}
+
+export interface DesktopAgentStatus {
+  available: boolean;
+}
+
+export interface DesktopAgent {
+  status(force?: boolean): Promise<DesktopAgentStatus>;
+  /** A send result without `sentVia`. */
+  execute(input: SendInput, stream?: StreamOptions): Promise<Omit<SendResult, "sentVia">>;
+  grpcExecute(request: GrpcRequest): Promise<Omit<GrpcResponse, "errorCode">>;
+  grpcInspect(request: ReflectionRequest): Promise<ReflectionResponse>;
+}
+
+const notRunning = () => Promise.reject(new DesktopAgentError("unavailable", desktopAgentNotBuiltText));
+
+export const absentAgent: DesktopAgent = {
+  status: async () => ({ available: false }),
+  execute: notRunning,
+  grpcExecute: notRunning,
+  grpcInspect: notRunning,
+};
+
+let agent: DesktopAgent = absentAgent;
+
+export function useDesktopAgent(next: DesktopAgent): void {
+  agent = next;
+}
+
+export function desktopAgent(): DesktopAgent {
+  return agent;
+}
+
+export async function sendDesktop(input: SendInput, stream?: StreamOptions): Promise<SendResult> {
+  return { ...(await agent.execute(input, stream)), sentVia: "desktop" };
+}

@@ -1,0 +1,132 @@
+// The request roads for tests that drive a real page (the desktop window, Chromium): built into
+// one script that puts `window.quelvarRoads` on the page; records cross as plain JSON.
+import { executeGrpc, inspectGrpc, loadSchemaFromUrl, route, senders } from "..";
+import { extensionStatus } from "../extension";
+import { fromHttpResponse } from "../convert";
+import { parseEventStream } from "../sse";
+import type { GrpcRequest, ReflectionRequest, SendInput, SendResult, SseEvent } from "../types";
+import { applyDraftPatch, newSoapDraft } from "../../model/drafts";
+import { bytesAdapter, mcpCallBody, mcpCatalog, mcpSessionSender } from "../../model/mcp";
+import { defaultMcpSettings, readRequestSettings, writeRequestSettings, type McpOperation } from "../../model/settings";
+import { soapHttpForm } from "../../model/soap";
+
+/** The HTTP form of a SOAP draft as plain input: its enabled header rows, method and envelope. */
+function soapInput(version: "1.1" | "1.2", action: string, method: string, url: string): PlainInput {
+  const draft = newSoapDraft();
+  const settings = readRequestSettings(draft.settingsJson);
+  settings.soap = { ...settings.soap!, version, action };
+  const http = soapHttpForm(applyDraftPatch(draft, { method, url, settingsJson: writeRequestSettings(settings) }));
+  const headers = readRequestSettings(http.settingsJson)
+    .http.headers.filter((row) => row.enabled && row.key.trim() !== "")
+    .map((row) => ({ name: row.key.trim(), value: row.value }));
+  return { method: http.method, url: http.url, headers, bodyText: http.body };
+}
+
+interface PlainInput extends Omit<SendInput, "body" | "headers" | "timeoutMs" | "disableRedirects" | "skipTlsVerification"> {
+  headers?: SendInput["headers"];
+  bodyText?: string;
+  timeoutMs?: number;
+  disableRedirects?: boolean;
+  skipTlsVerification?: boolean;
+}
+
+function input(plain: PlainInput): SendInput {
+  return {
+    method: plain.method,
+    url: plain.url,
+    headers: plain.headers ?? [],
+    body: new TextEncoder().encode(plain.bodyText ?? ""),
+    timeoutMs: plain.timeoutMs ?? 0,
+    disableRedirects: plain.disableRedirects ?? false,
+    skipTlsVerification: plain.skipTlsVerification ?? false,
+  };
+}
+
+function plainResult(result: SendResult) {
+  const { body, ...rest } = result;
+  return { ...rest, bodyText: new TextDecoder().decode(body) };
+}
+
+function described(error: unknown) {
+  if (typeof error === "string") return { type: "string", text: error };
+  if (error instanceof Error) {
+    const code = (error as { code?: unknown }).code;
+    return { type: "error", name: error.name, text: error.message, ...(typeof code === "string" ? { code } : {}) };
+  }
+  return { type: typeof error, text: String(error) };
+}
+
+async function outcome<T>(call: () => Promise<T>) {
+  try {
+    return { ok: true, value: await call() };
+  } catch (error) {
+    return { ok: false, error: described(error) };
+  }
+}
+
+interface Running {
+  controller: AbortController;
+  batches: Array<{ at: number; events: SseEvent[] }>;
+  done: Promise<unknown>;
+  startedAt: number;
+  settledAt?: number;
+}
+const running = new Map<string, Running>();
+
+const quelvarRoads = {
+  send: (plain: PlainInput) => outcome(async () => plainResult(await route(input(plain)))),
+  /** Starts a streamed send; `stopAfterEvents` stops it once that many events arrived. */
+  start(id: string, plain: PlainInput, stopAfterEvents = 0) {
+    const controller = new AbortController();
+    const entry: Running = { controller, batches: [], done: Promise.resolve(), startedAt: performance.now() };
+    let count = 0;
+    entry.done = outcome(async () =>
+      plainResult(
+        await route(input(plain), senders, {
+          signal: controller.signal,
+          onEvents(events) {
+            entry.batches.push({ at: performance.now() - entry.startedAt, events });
+            count += events.length;
+            if (stopAfterEvents > 0 && count >= stopAfterEvents) controller.abort();
+          },
+        }),
+      ),
+    ).finally(() => (entry.settledAt = performance.now() - entry.startedAt));
+    running.set(id, entry);
+  },
+  batches: (id: string) => running.get(id)?.batches ?? [],
+  stop(id: string) {
+    const entry = running.get(id)!;
+    entry.controller.abort();
+    return performance.now() - entry.startedAt;
+  },
+  async settle(id: string) {
+    const entry = running.get(id)!;
+    const result = await entry.done;
+    return { result, settledAtMs: entry.settledAt, batches: entry.batches };
+  },
+  sendSoap: (version: "1.1" | "1.2", action: string, method: string, url: string) =>
+    outcome(async () => plainResult(await route(input(soapInput(version, action, method, url))))),
+  /** One MCP call as a session through the road chooser. */
+  sendMcp: (url: string, operation: McpOperation, target: string, argumentsText: string) =>
+    outcome(async () => {
+      const body = mcpCallBody({ ...defaultMcpSettings(), operation, target }, argumentsText);
+      const send = mcpSessionSender((i: SendInput) => route(i), bytesAdapter<SendInput, SendResult>());
+      return plainResult(await send(input({ method: "POST", url, bodyText: body })));
+    }),
+  mcpCatalog: (url: string) =>
+    outcome(() => mcpCatalog((i: SendInput) => route(i), bytesAdapter<SendInput, SendResult>(), input({ method: "POST", url }))),
+  loadSchemaFromUrl: (url: string) => outcome(() => loadSchemaFromUrl(url)),
+  executeGrpc: (request: GrpcRequest) => outcome(() => executeGrpc(request)),
+  inspectGrpc: (request: ReflectionRequest) => outcome(() => inspectGrpc(request)),
+  extensionStatus: (force = false) => extensionStatus(force),
+  /** For the benchmark: the conversion and the parser alone. */
+  internals: { fromHttpResponse, parseEventStream },
+};
+
+declare global {
+  interface Window {
+    quelvarRoads?: typeof quelvarRoads;
+  }
+}
+window.quelvarRoads = quelvarRoads;
