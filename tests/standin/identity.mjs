@@ -409,6 +409,7 @@ window.turnstile = {
       state.identity = freshIdentity();
     },
     newResetToken: (email) => newResetToken(withDefaults(accountOf(email))),
-    totpNow: (email) => totp(withDefaults(accountOf(email)).mfa.secret).generate(),
+    /** The code an authenticator app shows now for a base32 secret. */
+    totpNow: (secret) => totp(secret).generate(),
   };
 }

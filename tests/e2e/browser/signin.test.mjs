@@ -377,3 +377,54 @@ describe("captcha and attribution", () => {
     assert.equal(await page.evaluate(() => sessionStorage.getItem("quelvar-signup-attribution")), null);
   });
 });
+
+describe("two-factor set-up", () => {
+  it("the QR code decodes to the otpauth address, a real code turns it on, and the codes are shown once", async () => {
+    const { default: jsQR } = await import(new URL("../../../ui/node_modules/jsqr/dist/jsQR.js", import.meta.url).href);
+    const page = await open();
+    await signIn(page);
+    await signedIn(page);
+    await page.evaluate(() => window.dispatchEvent(new Event("movrane:security-policy-mfa-required")));
+    await page.getByRole("heading", { name: "Set up two-step verification" }).waitFor();
+    await page.getByText("Off. Anyone with your password can sign in.").waitFor();
+    await page.getByRole("button", { name: "Set up two-factor" }).click();
+
+    const image = page.getByRole("img", { name: "Authenticator setup QR code" });
+    await image.waitFor();
+    const pixels = await image.evaluate(async (img) => {
+      await img.decode();
+      const canvas = document.createElement("canvas");
+      canvas.width = img.naturalWidth;
+      canvas.height = img.naturalHeight;
+      const context = canvas.getContext("2d");
+      context.drawImage(img, 0, 0);
+      return { width: canvas.width, data: Array.from(context.getImageData(0, 0, canvas.width, canvas.height).data) };
+    });
+    assert.equal(pixels.width, 184);
+    const begin = run.standin.callsTo("BeginTotpEnrollment");
+    assert.equal(begin.length, 1);
+    const account = run.standin.state.accounts.find((a) => a.email === demo.email);
+    const decoded = jsQR(new Uint8ClampedArray(pixels.data), pixels.width, pixels.width);
+    assert.match(decoded.data, /^otpauth:\/\/totp\//);
+    assert.equal(new URL(decoded.data).searchParams.get("secret"), account.mfa.pendingSecret);
+    const key = await page.locator(".twofactor-key").textContent();
+    assert.equal(key, account.mfa.pendingSecret.match(/.{1,4}/g).join(" "));
+
+    const turnOn = page.getByRole("button", { name: "Turn on" });
+    assert.equal(await turnOn.isDisabled(), true);
+    const secret = new URL(decoded.data).searchParams.get("secret");
+    await page.getByLabel("2. Enter the 6-digit code the app shows").fill(run.standin.identity.totpNow(secret));
+    await turnOn.click();
+    await page.getByText("Save your recovery codes.").waitFor();
+    const codes = await page.locator(".twofactor-codes li").allTextContents();
+    assert.equal(codes.length, 10);
+    assert.deepEqual(codes, account.mfa.recoveryCodes);
+    await page.getByRole("button", { name: "I saved them" }).click();
+    const today = await page.evaluate(() => new Date().toLocaleDateString());
+    await page.getByText(`On since ${today}. 10 of 10 recovery codes left.`).waitFor();
+    assert.equal(await page.locator(".twofactor-codes").count(), 0);
+
+    await page.getByRole("button", { name: "Sign in again" }).click();
+    await page.getByRole("heading", { name: "Sign in to continue" }).waitFor();
+  });
+});
