@@ -398,6 +398,12 @@ window.turnstile = {
         startPage(res, url);
         return true;
       }
+      // The server form's check asks the API address itself, which ends in /api.
+      if (req.method === "GET" && path === "/api/health") {
+        res.writeHead(200, { "content-type": "text/plain" });
+        res.end("ok");
+        return true;
+      }
       if (req.method === "GET" && path === "/__standin/turnstile.js") {
         res.writeHead(200, { "content-type": "text/javascript" });
         res.end(turnstileStub);
