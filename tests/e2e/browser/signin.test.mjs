@@ -428,3 +428,88 @@ describe("two-factor set-up", () => {
     await page.getByRole("heading", { name: "Sign in to continue" }).waitFor();
   });
 });
+
+describe("the main form's variants", () => {
+  it("an invitation opens registration with the address filled and the query gone, even when registration is closed", async () => {
+    identity().installation = { signUpMode: "closed" };
+    const page = await open("/join?invite=1&email=%20guest%40example.test%20#x");
+    await page.getByRole("heading", { name: "Create your account" }).waitFor();
+    assert.equal(await page.getByLabel("Email", { exact: true }).inputValue(), "guest@example.test");
+    const url = new URL(page.url());
+    assert.equal(`${url.pathname}${url.search}${url.hash}`, "/join#x");
+    await page.getByRole("button", { name: "I already have an account" }).click();
+    await page.getByRole("heading", { name: "Sign in to continue" }).waitFor();
+    // The invitation keeps registration open on this page.
+    await page.getByRole("button", { name: "Create a new user" }).waitFor();
+  });
+
+  it("closed registration hides the switch; a hidden password sign-in shows the default SSO and the admin button", async () => {
+    identity().installation = {
+      signUpMode: "closed",
+      passwordSignInHidden: true,
+      defaultSsoName: "Corp ID",
+      defaultSsoStartUrl: `${run.standin.origin}/__standin/start/sso?return_to=${encodeURIComponent(run.pageOrigin)}`,
+    };
+    const page = await open();
+    await page.getByRole("button", { name: "Installation administrator sign-in" }).waitFor();
+    assert.equal(await page.getByLabel("Email", { exact: true }).count(), 0);
+    assert.equal(await page.locator(".signin-providers").count(), 0);
+    await page.getByRole("button", { name: "Installation administrator sign-in" }).click();
+    await page.getByText("Password sign-in is for installation administrators only.").waitFor();
+    assert.equal(await page.getByRole("button", { name: "Create a new user" }).count(), 0);
+    await page.getByRole("button", { name: "Sign in with Corp ID" }).click();
+    await signedIn(page);
+    assert.equal(identity().starts[0].provider, "sso");
+  });
+
+  it("before the list arrives the four providers show disabled; an enabled one makes the web round trip", async () => {
+    run.standin.fault("ListAuthProviders", { delayMs: 1_500, count: 1 });
+    const page = await open();
+    const fallback = page.getByRole("button", { name: "Continue with GitHub" });
+    await fallback.waitFor();
+    assert.equal(await fallback.isDisabled(), true);
+    assert.equal(await fallback.getAttribute("title"), "Continue with GitHub is not configured yet");
+    await page.reload();
+    identity().providers = [
+      { id: "github", label: "Continue with GitHub", enabled: true, authUrl: `${run.standin.origin}/__standin/start/github?return_to=${encodeURIComponent(run.pageOrigin)}` },
+    ];
+    identity().startOutcome = { error: "github_email_not_verified", provider: "github" };
+    const enabled = page.getByRole("button", { name: "Continue with GitHub" });
+    await page.waitForFunction(() => [...document.querySelectorAll("button")].some((b) => b.textContent === "Continue with GitHub" && !b.disabled));
+    assert.equal(await page.getByRole("button", { name: "Continue with Google" }).count(), 0);
+    await enabled.click();
+    await alert(page).getByText("GitHub has not verified this email. Verify it there, or sign in with your password.").waitFor();
+    identity().startOutcome = null;
+    await page.getByRole("button", { name: "Continue with GitHub" }).click();
+    await signedIn(page);
+  });
+
+  it("Resend asks for a new code once the pause is over and starts the pause again", async () => {
+    run.standin.state.accounts.push(identityAccount({ email: "late@example.test", password: "late-password", verified: false, organizations: ["org-demo"] }));
+    const page = await openWithClock();
+    await signIn(page, "late@example.test", "late-password");
+    await page.getByRole("button", { name: /^Resend code in \d+s$/ }).waitFor();
+    await page.clock.fastForward(60_000);
+    await page.getByRole("button", { name: "Resend code", exact: true }).click();
+    await page.getByText("We sent a new code to late@example.test.").waitFor();
+    await page.getByRole("button", { name: "Resend code in 60s" }).waitFor();
+    assert.equal(run.standin.callsTo("RequestEmailVerification").length, 2);
+  });
+});
+
+describe("signing out everywhere", () => {
+  it("ends the token on the server with its own call, then removes the session", async () => {
+    run.standin.state.tokens.add("tok-everywhere");
+    const page = await open("/src/test/harness/index.html");
+    await page.waitForSelector("body[data-ready=yes]", { state: "attached" });
+    const after = await page.evaluate(async (record) => {
+      window.harness.setSession(JSON.parse(record));
+      return [await window.harness.signOutEverywhere(), window.harness.storedKeys()];
+    }, storedRecord(3_600_000).replace("stored-token", "tok-everywhere"));
+    assert.deepEqual(after, [null, []]);
+    const [call] = run.standin.callsTo("SignOut");
+    assert.equal(call.path, "/api/movrane.identity.v1.SessionService/SignOut");
+    assert.equal(call.headers.authorization, "Bearer tok-everywhere");
+    assert.equal(run.standin.state.tokens.has("tok-everywhere"), false);
+  });
+});

@@ -471,10 +471,7 @@ export function SignInScreen() {
           captcha={freshSignIn && siteKey !== "" ? <CaptchaWidget siteKey={siteKey} /> : null}
           error={errorLine}
           onChoose={choose}
-          onBack={() => {
-            setOrganizations(null);
-            setExplicit("");
-          }}
+          onBack={backToSignIn}
         />
       </Card>
     );

@@ -1,5 +1,5 @@
 // The session store over the stored record, and the gate's answer to the foundation's events.
-import { afterEach, describe, expect, it } from "vitest";
+import { afterEach, describe, expect, it, vi } from "vitest";
 import { act, cleanup, render, screen } from "@testing-library/react";
 import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
 import { sessionKey, sessionKeys, tokenKey, type SessionRecord } from "../session";
@@ -100,5 +100,20 @@ describe("session gate", () => {
     expect(screen.getByText("the application")).toBeTruthy();
     act(() => screen.getByRole("button", { name: supportView.end }).click());
     expect(getSession()).toBeNull();
+  });
+
+  it("a support view is signed out when its expiry is reached, and never renewed", async () => {
+    vi.useFakeTimers();
+    try {
+      setSession(record({ supportViewerEmail: "help@example.org", accessTokenExpiresAt: new Date(Date.now() + 60_000).toISOString() }));
+      renderGate();
+      await act(() => vi.advanceTimersByTimeAsync(59_000));
+      expect(getSession()).not.toBeNull();
+      await act(() => vi.advanceTimersByTimeAsync(1_000));
+      expect(getSession()).toBeNull();
+      expect(screen.getByRole("heading", { name: titles.signIn })).toBeTruthy();
+    } finally {
+      vi.useRealTimers();
+    }
   });
 });
