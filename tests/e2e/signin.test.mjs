@@ -118,3 +118,16 @@ test("a pasted link of another sign-in is refused; the right one is taken", asyn
   await waitText("Quelvar Desktop");
   assert.equal(standin.state.identity.exchanges.at(-1).code, "c2");
 });
+
+test("Use Quelvar Cloud forgets the self-hosted address and the session", async () => {
+  await H.run(`localStorage.removeItem("movrane.authSession"); location.reload(); return true;`);
+  await waitText(`Server: 127.0.0.1:${standin.port}/api`);
+  await page(`press("Change");`);
+  await page(`press("Use Quelvar Cloud");`);
+  await waitText("Server: Quelvar Cloud");
+  assert.deepEqual(
+    await H.run(`return ["quelvar.desktop.serverUrl", "movrane.authSession", "movrane.accessToken"].map((k) => localStorage.getItem(k));`),
+    [null, null, null],
+  );
+  await waitText("Sign in to continue");
+});

@@ -243,6 +243,7 @@ describe("registration and verification", () => {
     await page.getByText("Confirm your email to finish signing in. We are sending you a new 6-digit code.").waitFor();
     await page.getByRole("heading", { name: "Check late@example.test" }).waitFor();
     assert.equal(run.standin.callsTo("RequestEmailVerification").length, 1);
+    assert.equal(await alert(page).count(), 0);
   });
 });
 

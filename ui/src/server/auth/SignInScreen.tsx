@@ -195,10 +195,12 @@ export function SignInScreen() {
         setSsoRequired(true);
         setSsoOpen(true);
       } else if (isEmailNotVerified(error) && verifying === null) {
+        // The code screen explains this one; its error line is for what follows.
         const address = email.trim();
         setVerifying(address);
         setVerifyText(verify.afterSignIn);
         await requestVerification(address, false);
+        return;
       }
       fail("signIn", signInFailureText(error));
     }
