@@ -140,6 +140,13 @@ describe("desktop sign-in", () => {
     expect(again).toEqual([]);
   });
 
+  it.each(["javascript:alert(1)", "file:///etc/passwd", "not a url"])("a start address %j opens nothing", async (address) => {
+    const opened: string[] = [];
+    expect(await startDesktopSignIn(address, "X", { open: async (url) => void opened.push(url) })).toBe(false);
+    expect(opened).toEqual([]);
+    expect(useBrowserSignIn.getState().running).toBeNull();
+  });
+
   it("Cancel forgets the state: the link is no longer taken", async () => {
     await start();
     cancelDesktopSignIn();

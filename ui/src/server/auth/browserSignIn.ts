@@ -63,9 +63,20 @@ export function goToPath(path: string): void {
   window.dispatchEvent(new PopStateEvent("popstate", { state: history.state }));
 }
 
+/** A start address from the server, when it is a web page (never script or another scheme). */
+export function webStartUrl(startUrl: string, base?: string): URL | null {
+  try {
+    const url = base === undefined ? new URL(startUrl) : new URL(startUrl, base);
+    return url.protocol === "https:" || url.protocol === "http:" ? url : null;
+  } catch {
+    return null;
+  }
+}
+
 export function startWebSignIn(startUrl: string): void {
+  const url = webStartUrl(startUrl, location.href);
+  if (!url) return;
   const path = rememberReturnPath();
-  const url = new URL(startUrl, location.href);
   if (path !== null) url.searchParams.set("redirect", path);
   location.assign(url.toString());
 }
@@ -107,6 +118,8 @@ export interface DesktopStart {
 
 /** Starts a desktop sign-in; a newer start makes this one return without opening anything. */
 export async function startDesktopSignIn(startUrl: string, label: string, deps: DesktopStart = {}): Promise<boolean> {
+  const url = webStartUrl(startUrl);
+  if (!url) return false;
   const start = ++latestStart;
   rememberReturnPath();
   const random = deps.random ?? systemRandom;
@@ -116,7 +129,6 @@ export async function startDesktopSignIn(startUrl: string, label: string, deps: 
   if (start !== latestStart) return false;
   heldResult = null;
   useBrowserSignIn.setState({ running: { state, verifier, label } });
-  const url = new URL(startUrl);
   url.searchParams.set("redirect", `/auth/desktop-handoff?${new URLSearchParams({ state })}`);
   url.searchParams.set("code_challenge", challenge);
   url.searchParams.set("code_challenge_method", "S256");
