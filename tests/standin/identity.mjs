@@ -28,6 +28,8 @@ export function freshIdentity() {
     /** The installation block of ListAuthProviders (null: the cloud server). */
     installation: null,
     turnstileSiteKey: "",
+    /** The captcha stub script answers 503 (a blocked provider). */
+    captchaScriptFails: false,
     providers: [],
     /** Domain (lower case) -> single sign-on start URL. */
     ssoDomains: new Map(),
@@ -405,6 +407,11 @@ window.turnstile = {
         return true;
       }
       if (req.method === "GET" && path === "/__standin/turnstile.js") {
+        if (id().captchaScriptFails) {
+          res.writeHead(503, { "content-type": "text/plain" });
+          res.end("captcha unavailable");
+          return true;
+        }
         res.writeHead(200, { "content-type": "text/javascript" });
         res.end(turnstileStub);
         return true;

@@ -133,7 +133,8 @@ describe("renewal and expiry", () => {
 
 describe("a session the server ends", () => {
   it("shows the sign-in screen with the server's message once, not after a remount", async () => {
-    identity().tokenLifetimeMs = 30_000;
+    // A minute: at its renewal (45 s) the token still counts as valid (more than 10 s left).
+    identity().tokenLifetimeMs = 60_000;
     const page = await openWithClock();
     await signIn(page);
     await signedIn(page);
@@ -143,7 +144,7 @@ describe("a session the server ends", () => {
       headers: { "Movrane-Security-Policy": "session_revoked" },
       count: 1,
     });
-    await page.clock.fastForward(23_000);
+    await page.clock.fastForward(46_000);
     await alert(page).getByText("Your admin ended this session.").waitFor();
     assert.equal(await page.evaluate(() => localStorage.getItem("movrane.authSession")), null);
 
@@ -152,6 +153,21 @@ describe("a session the server ends", () => {
     await page.evaluate(() => window.dispatchEvent(new Event("movrane:auth-session-expired")));
     await page.getByRole("heading", { name: "Sign in to continue" }).waitFor();
     assert.equal(await page.getByText("Your admin ended this session.").count(), 0);
+  });
+});
+
+describe("security policies", () => {
+  it("a failure marked mfa_required puts the set-up screen in front of the application", async () => {
+    // A minute: at its renewal (45 s) the token still counts as valid (more than 10 s left).
+    identity().tokenLifetimeMs = 60_000;
+    const page = await openWithClock();
+    await signIn(page);
+    await signedIn(page);
+    run.standin.fault("RefreshSession", { code: "PermissionDenied", message: "Two-step verification is required.", headers: { "Movrane-Security-Policy": "mfa_required" }, count: 1 });
+    await page.clock.fastForward(46_000);
+    await page.getByRole("heading", { name: "Set up two-step verification" }).waitFor();
+    // The session stays: PermissionDenied ends only the renewal.
+    assert.notEqual(await page.evaluate(() => localStorage.getItem("movrane.authSession")), null);
   });
 });
 
@@ -358,6 +374,24 @@ describe("captcha and attribution", () => {
     await page.getByRole("button", { name: "Sign in", exact: true }).click();
     await signedIn(page);
     assert.match(run.standin.callsTo("SignIn")[0].request.turnstileToken, /^stub-solved-0-1$/);
+  });
+
+  it("an expired check must be solved again; a script that does not load says so and fails the call", async () => {
+    identity().turnstileSiteKey = "site-key-1";
+    const page = await open();
+    await page.getByRole("button", { name: "Solve captcha" }).click();
+    await page.getByRole("button", { name: "Expire captcha" }).click();
+    await signIn(page);
+    await alert(page).getByText("Complete the security check above the button first.").waitFor();
+    assert.equal(run.standin.callsTo("SignIn").length, 0);
+    await tab.close();
+
+    identity().captchaScriptFails = true;
+    const blocked = await open();
+    await blocked.getByText(/The security check failed to load/).waitFor();
+    await signIn(blocked);
+    await alert(blocked).getByText("Turnstile did not load.").waitFor();
+    assert.equal(run.standin.callsTo("SignIn").length, 0);
   });
 
   it("keeps the partner code and the visit, and sends them once after sign-in", async () => {

@@ -9,6 +9,8 @@ export function CaptchaWidget({ siteKey }: { siteKey: string }) {
   const element = useRef<HTMLDivElement>(null);
   const [failed, setFailed] = useState(false);
 
+  const [attempt, setAttempt] = useState(0);
+
   useEffect(() => {
     let widgetId: string | undefined;
     let api: Awaited<ReturnType<typeof loadTurnstile>> | undefined;
@@ -18,6 +20,8 @@ export function CaptchaWidget({ siteKey }: { siteKey: string }) {
       (loaded) => {
         if (gone || !element.current) return;
         api = loaded;
+        captchaHolder.loaded();
+        setFailed(false);
         widgetId = loaded.render(element.current, {
           sitekey: siteKey,
           action: "sign-in",
@@ -31,7 +35,7 @@ export function CaptchaWidget({ siteKey }: { siteKey: string }) {
       },
       () => {
         if (gone) return;
-        captchaHolder.loadFailed();
+        captchaHolder.loadFailed(() => setAttempt((n) => n + 1));
         setFailed(true);
       },
     );
@@ -40,7 +44,7 @@ export function CaptchaWidget({ siteKey }: { siteKey: string }) {
       if (api && widgetId !== undefined) api.remove(widgetId);
       captchaHolder.unmount();
     };
-  }, [siteKey]);
+  }, [siteKey, attempt]);
 
   return (
     <div className="signin-captcha">

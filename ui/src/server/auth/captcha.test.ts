@@ -57,10 +57,15 @@ describe("captcha token holder", () => {
     await expect(holder.take()).resolves.toBe("t2");
   });
 
-  it("a script that did not load fails the call", async () => {
+  it("a script that did not load lets the call go on, fails it, and has the widget load again", async () => {
     const holder = new TokenHolder();
     holder.mount(() => {});
-    holder.loadFailed();
+    const reload = vi.fn();
+    holder.loadFailed(reload);
+    expect(holder.ready).toBe(true);
     await expect(holder.take()).rejects.toThrow("Turnstile did not load.");
+    expect(reload).toHaveBeenCalledTimes(1);
+    holder.loaded();
+    expect(holder.ready).toBe(false);
   });
 });

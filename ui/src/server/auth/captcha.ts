@@ -17,9 +17,11 @@ export class TokenHolder {
   private resetWidget: (() => void) | null = null;
   private watchers = new Set<() => void>();
   private notLoaded = false;
+  private reload: (() => void) | null = null;
 
+  /** A script that did not load lets the call go on, to fail with its own text. */
   get ready(): boolean {
-    return !this.active || this.token !== "";
+    return !this.active || this.token !== "" || this.notLoaded;
   }
 
   /** Notified when `ready` may have changed. */
@@ -45,6 +47,8 @@ export class TokenHolder {
     this.active = false;
     this.token = "";
     this.resetWidget = null;
+    this.notLoaded = false;
+    this.reload = null;
     for (const waiter of this.waiters.splice(0)) {
       clearTimeout(waiter.timer);
       waiter.resolve("");
@@ -64,9 +68,16 @@ export class TokenHolder {
     this.changed();
   }
 
-  /** The script did not load: calls fail until a widget loads again. */
-  loadFailed(): void {
+  /** The script did not load: calls fail, and each one has the widget try loading it again. */
+  loadFailed(reload: () => void): void {
     this.notLoaded = true;
+    this.reload = reload;
+    this.changed();
+  }
+
+  loaded(): void {
+    this.notLoaded = false;
+    this.reload = null;
     this.changed();
   }
 
@@ -79,7 +90,10 @@ export class TokenHolder {
   /** A token for one call: none when no widget shows, else the held one, else the next solved one. */
   take(): Promise<string> {
     if (!this.active) return Promise.resolve("");
-    if (this.notLoaded) return Promise.reject(new Error(texts.notLoaded));
+    if (this.notLoaded) {
+      this.reload?.();
+      return Promise.reject(new Error(texts.notLoaded));
+    }
     if (this.token !== "") {
       const token = this.token;
       this.token = "";
