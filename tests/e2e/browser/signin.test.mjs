@@ -459,6 +459,25 @@ describe("two-factor set-up", () => {
     await page.getByText(`On since ${today}. 10 of 10 recovery codes left.`).waitFor();
     assert.equal(await page.locator(".twofactor-codes").count(), 0);
 
+    // New codes with a recovery code (which is used up), then off with an app code.
+    await page.getByRole("button", { name: "New recovery codes" }).click();
+    const prompt = page.getByLabel("Enter a code from your authenticator app or a recovery code");
+    await prompt.fill(codes[0]);
+    await page.getByRole("button", { name: "Create new recovery codes" }).click();
+    await page.getByText("Save your recovery codes.").waitFor();
+    const fresh = await page.locator(".twofactor-codes li").allTextContents();
+    assert.equal(fresh.length, 10);
+    assert.equal(fresh.includes(codes[0]), false);
+    await page.getByRole("button", { name: "I saved them" }).click();
+    await page.getByRole("button", { name: "Turn off" }).click();
+    await prompt.fill("000000");
+    run.standin.fault("DisableMfa", { code: "InvalidArgument", message: "", count: 1 });
+    await page.getByRole("button", { name: "Turn off two-factor" }).click();
+    await page.getByText("Two-factor settings could not be changed.").waitFor();
+    await prompt.fill(run.standin.identity.totpNow(secret));
+    await page.getByRole("button", { name: "Turn off two-factor" }).click();
+    await page.getByText("Off. Anyone with your password can sign in.").waitFor();
+
     await page.getByRole("button", { name: "Sign in again" }).click();
     await page.getByRole("heading", { name: "Sign in to continue" }).waitFor();
   });
