@@ -207,12 +207,15 @@ describe("two-factor sign-in", () => {
     const account = mfaAccount();
     run.standin.state.organizations.push({ id: "org-two", name: "Second company", slug: "second" });
     account.organizations.push("org-two");
+    identity().turnstileSiteKey = "site-key-1";
     const page = await open();
+    await page.getByRole("button", { name: "Solve captcha" }).click();
     await signIn(page, "ana@example.test", "ana-password-1");
     await page.getByRole("button", { name: "Use a recovery code" }).click();
     await page.getByLabel("Recovery code").fill("abcde-fghij");
     await page.getByRole("button", { name: "Verify and sign in" }).click();
     await page.getByRole("heading", { name: "Choose company" }).waitFor();
+    // No fresh SignIn is due here, so no security check either.
     assert.equal(await page.locator("[data-turnstile]").count(), 0);
     await page.getByRole("button", { name: /Second company/ }).click();
     await signedIn(page);
