@@ -8,6 +8,7 @@ export interface BuildInputs {
   buildId: string;
   cloudApiUrl: string;
   webAppOrigin: string;
+  turnstileScriptUrl: string;
 }
 
 function repoFile(path: string): string {
@@ -44,5 +45,6 @@ export function readBuildInputs(): BuildInputs {
       "config/web_agent.cmake",
       "QUELVAR_WEB_AGENT_PRODUCTION_ORIGIN",
     ),
+    turnstileScriptUrl: setting("QUELVAR_TURNSTILE_SCRIPT_URL", "config/interface.cmake", "QUELVAR_TURNSTILE_SCRIPT_URL"),
   };
 }

@@ -5,6 +5,7 @@ import { connect, connectNode, protobuf } from "./deps.mjs";
 import { messageSchema, registry, services } from "./proto.mjs";
 import { seedState, dataHandlers } from "./handlers.mjs";
 import { addRequestHandlers } from "./requests.mjs";
+import { freshIdentity, identityExtension } from "./identity.mjs";
 
 const { Code, ConnectError } = connect;
 // The fault picked for a call, handed from the HTTP handler to the interceptor.
@@ -38,6 +39,8 @@ export async function startStandin({ port = 0, seed = true, origins = [], host =
   /** "Service/Method" (short or full service name) -> fault; see `fault()`. */
   const faults = new Map();
   const state = seedState(seed);
+  state.identity = freshIdentity();
+  const identity = identityExtension(state);
 
   function faultFor(path) {
     const key = path.slice(apiPrefix.length + 1);
@@ -84,7 +87,7 @@ export async function startStandin({ port = 0, seed = true, origins = [], host =
     interceptors: [interceptor],
     contextValues: (req) => connect.createContextValues().set(faultKey, pickedFaults.get(req)),
     routes(router) {
-      for (const [name, service] of services) router.service(service, handlers[name] ?? {});
+      for (const [name, service] of services) router.service(service, { ...handlers[name], ...identity.handlers[name] });
     },
   });
 
@@ -136,6 +139,7 @@ export async function startStandin({ port = 0, seed = true, origins = [], host =
       res.end("ok");
       return;
     }
+    if (identity.route(req, res, path)) return;
     if (path.startsWith("/__standin/")) {
       void control(req, res, path);
       return;
@@ -172,6 +176,7 @@ export async function startStandin({ port = 0, seed = true, origins = [], host =
     origin,
     apiUrl: `${origin}${apiPrefix}`,
     state,
+    identity,
     calls,
     /** Calls whose path ends with "/Method" (or equals a full path). */
     callsTo(method) {
@@ -191,6 +196,7 @@ export async function startStandin({ port = 0, seed = true, origins = [], host =
       calls.length = 0;
       faults.clear();
       Object.assign(state, seedState(seed));
+      identity.reset();
     },
     close() {
       for (const socket of sockets) socket.destroy();

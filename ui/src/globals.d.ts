@@ -3,3 +3,4 @@ declare const __QUELVAR_VERSION__: string;
 declare const __QUELVAR_BUILD_ID__: string;
 declare const __QUELVAR_CLOUD_API_URL__: string;
 declare const __QUELVAR_WEB_APP_ORIGIN__: string;
+declare const __QUELVAR_TURNSTILE_SCRIPT_URL__: string;

@@ -69,7 +69,10 @@ export async function startRun({ cloudApiUrl = (s) => s.apiUrl } = {}) {
 
   execFileSync("npm", ["run", "--silent", "gen"], { cwd: ui, stdio: "inherit" });
   const saved = process.env.QUELVAR_CLOUD_API_URL;
+  const savedCaptcha = process.env.QUELVAR_TURNSTILE_SCRIPT_URL;
   process.env.QUELVAR_CLOUD_API_URL = cloudApiUrl(standin);
+  // The captcha stand-in: no test loads the provider's script.
+  process.env.QUELVAR_TURNSTILE_SCRIPT_URL = `${standin.origin}/__standin/turnstile.js?render=explicit`;
   try {
     await vite.build({
       root: ui,
@@ -84,6 +87,8 @@ export async function startRun({ cloudApiUrl = (s) => s.apiUrl } = {}) {
   } finally {
     if (saved === undefined) delete process.env.QUELVAR_CLOUD_API_URL;
     else process.env.QUELVAR_CLOUD_API_URL = saved;
+    if (savedCaptcha === undefined) delete process.env.QUELVAR_TURNSTILE_SCRIPT_URL;
+    else process.env.QUELVAR_TURNSTILE_SCRIPT_URL = savedCaptcha;
   }
 
   const browser = await chromium.launch({ executablePath: chromiumPath(), headless: true, args: chromiumFlags });

@@ -4,4 +4,5 @@ export const buildInputs = {
   buildId: __QUELVAR_BUILD_ID__,
   cloudApiUrl: __QUELVAR_CLOUD_API_URL__,
   webAppOrigin: __QUELVAR_WEB_APP_ORIGIN__,
+  turnstileScriptUrl: __QUELVAR_TURNSTILE_SCRIPT_URL__,
 } as const;

@@ -3,6 +3,7 @@
 import { createClient, createQueryClient, conflictDetailOf, productCodeOf, statusNameOf, userTextOf } from "../../server";
 import { mfaRequiredEvent, sessionExpiredEvent } from "../../server/transport";
 import { isDesktopHost } from "../../host/host";
+import { getSession, setSession, signOutEverywhere, type SessionRecord } from "../../server/auth/store";
 import { WorkspaceService } from "../../gen/movrane/workspaces/v1/workspaces_pb.js";
 import { QuelvarService, RequestSchema } from "../../gen/movrane/quelvar/v1/quelvar_pb.js";
 
@@ -55,6 +56,11 @@ const harness = {
       const stored = conflictDetailOf(error, RequestSchema);
       return { ...described(error), stored: stored ? { id: stored.id, name: stored.name, version: stored.version.toString() } : null };
     }
+  },
+  setSession: (record: SessionRecord) => setSession(record),
+  signOutEverywhere: async () => {
+    await signOutEverywhere();
+    return getSession();
   },
   storedKeys: () => ["movrane.authSession", "movrane.accessToken", "movrane.access_token", "accessToken"].filter((k) => localStorage.getItem(k) !== null),
 };
