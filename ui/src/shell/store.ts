@@ -49,7 +49,8 @@ export interface ShellState {
   openSettingsTab(tab: string): void;
   clearRequestedSettingsTab(): void;
   setActiveWorkspace(id: string): void;
-  createWorkspace(name: string, description?: string): WorkspaceRecord;
+  /** Local only; the creator, when known, owns it so they can delete it again. */
+  createWorkspace(name: string, description?: string, ownerUserId?: string): WorkspaceRecord;
   deleteWorkspace(id: string): void;
   replaceWorkspaces(list: unknown, preferredId?: string): void;
   upsertWorkspace(workspace: WorkspaceRecord): void;
@@ -144,12 +145,13 @@ export const useShellStore = create<ShellState>()((set, get) => {
       set({ activeWorkspaceId: id });
       writeStored(storageKeys.activeWorkspaceId, id);
     },
-    createWorkspace(name, description = "") {
+    createWorkspace(name, description = "", ownerUserId = "") {
       const workspace: WorkspaceRecord = {
         ...defaultWorkspace(),
         id: `workspace:${randomId()}`,
         name: name.trim(),
         description: description.trim(),
+        ownerUserId,
         moduleVisibility: allModulesOn(),
       };
       updateWorkspaces([...get().workspaces, workspace], workspace.id);
