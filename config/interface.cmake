@@ -1,6 +1,8 @@
 # Build settings of the interface that are not the web agent's: the build id it shows and the
 # product's cloud API server it talks to. scripts/run points the cloud address at the stand-in.
 set(QUELVAR_BUILD_ID "9fbf1f30" CACHE STRING "Build id the interface shows beside its version")
+set(QUELVAR_TURNSTILE_SCRIPT_URL "https://challenges.cloudflare.com/turnstile/v0/api.js?render=explicit"
+    CACHE STRING "Script of the captcha widget on the sign-in forms (explicit-render mode)")
 set(QUELVAR_CLOUD_API_URL "https://api.quelvar.example" CACHE STRING
     "Base address of the product's cloud API server (the interface's default server)")
 # Analytics of the hosted web app (never loaded in the desktop host): the two script addresses,

@@ -10,6 +10,7 @@ export interface BuildInputs {
   webAppOrigin: string;
   analyticsGtagUrl: string;
   analyticsClarityUrl: string;
+  turnstileScriptUrl: string;
 }
 
 function repoFile(path: string): string {
@@ -48,5 +49,6 @@ export function readBuildInputs(): BuildInputs {
     ),
     analyticsGtagUrl: setting("QUELVAR_ANALYTICS_GTAG_URL", "config/interface.cmake", "QUELVAR_ANALYTICS_GTAG_URL"),
     analyticsClarityUrl: setting("QUELVAR_ANALYTICS_CLARITY_URL", "config/interface.cmake", "QUELVAR_ANALYTICS_CLARITY_URL"),
+    turnstileScriptUrl: setting("QUELVAR_TURNSTILE_SCRIPT_URL", "config/interface.cmake", "QUELVAR_TURNSTILE_SCRIPT_URL"),
   };
 }

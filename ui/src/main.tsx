@@ -2,17 +2,29 @@
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 import { createQueryClient } from "./server";
-import { startAnalytics } from "./shell/analytics";
+import { signInIntegration } from "./server/auth/integration";
+import { startAnalytics, track } from "./shell/analytics";
 import { captureMigrateIntent, capturePasteIntent, captureRunIntent, captureTemplateIntent } from "./shell/intents";
 import { Root } from "./shell/Root";
+import { useShellStore } from "./shell/store";
 import "./shell/shell.css";
 
 captureRunIntent();
 capturePasteIntent();
 startAnalytics();
-// Mount point: sign-up attribution capture (browser only), from the sign-in area.
+// Sign-up attribution is captured by the sign-in area when it loads (browser only).
 captureMigrateIntent();
 captureTemplateIntent();
+
+// Sign-in completion hands the organisation's module map and its events to the shell.
+signInIntegration.publishModules = (map) => useShellStore.getState().setModuleVisibilityMap(map);
+signInIntegration.track = (event, properties) => track(event, scalarParams(properties));
+
+function scalarParams(properties: Record<string, unknown> = {}): Record<string, string | number | boolean> {
+  return Object.fromEntries(
+    Object.entries(properties).filter(([, v]) => ["string", "number", "boolean"].includes(typeof v)),
+  ) as Record<string, string | number | boolean>;
+}
 
 createRoot(document.getElementById("root")!).render(
   <StrictMode>

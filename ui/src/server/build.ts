@@ -6,4 +6,5 @@ export const buildInputs = {
   webAppOrigin: __QUELVAR_WEB_APP_ORIGIN__,
   analyticsGtagUrl: __QUELVAR_ANALYTICS_GTAG_URL__,
   analyticsClarityUrl: __QUELVAR_ANALYTICS_CLARITY_URL__,
+  turnstileScriptUrl: __QUELVAR_TURNSTILE_SCRIPT_URL__,
 } as const;

@@ -10,7 +10,7 @@ import { installHistoryKeys } from "./history";
 import { rootChoice, type PageKind } from "./rootChoice";
 import { useShellStore } from "./store";
 import { applyTheme } from "./themes";
-import { SignInGate } from "./gate";
+import { SessionGate } from "../server/auth/SessionGate";
 
 function subscribe(listener: () => void): () => void {
   window.addEventListener("popstate", listener);
@@ -30,18 +30,18 @@ function Page({ kind }: { kind: PageKind }): ReactNode {
   switch (kind) {
     case "frame":
       return (
-        <SignInGate>
+        <SessionGate>
           <Frame />
-        </SignInGate>
+        </SessionGate>
       );
     case "share":
     case "desktop-handoff":
       return <PageSlot kind={kind} />;
     default:
       return (
-        <SignInGate>
+        <SessionGate>
           <PageSlot kind={kind} />
-        </SignInGate>
+        </SessionGate>
       );
   }
 }

@@ -1,0 +1,182 @@
+// Sign-in in a browser window: the return path kept across it, the web build's round trip, and
+// the desktop build's hand-off to the system browser with PKCE, whose result comes back as a
+// "quelvar://auth/callback" link. The running sign-in and an early result outlive the screen.
+import { create } from "zustand";
+import { invoke, isDesktopHost } from "../../host/host";
+import { readStored, removeStored, writeStored } from "../storage";
+import { validReturnPath } from "./rules";
+
+export const returnPathKey = "quelvar.authReturnPath";
+export const callbackPath = "/auth/oauth/callback";
+const signInLinkPrefix = "quelvar://auth/callback";
+
+type Random = (bytes: Uint8Array) => Uint8Array;
+const systemRandom: Random = (bytes) => crypto.getRandomValues(bytes);
+
+export function hexOf(bytes: Uint8Array): string {
+  return [...bytes].map((b) => b.toString(16).padStart(2, "0")).join("");
+}
+
+export function base64url(bytes: Uint8Array): string {
+  let binary = "";
+  for (const b of bytes) binary += String.fromCharCode(b);
+  return btoa(binary).replace(/\+/g, "-").replace(/\//g, "_").replace(/=+$/, "");
+}
+
+export function makeState(random: Random = systemRandom): string {
+  return hexOf(random(new Uint8Array(16)));
+}
+
+export function makeVerifier(random: Random = systemRandom): string {
+  return base64url(random(new Uint8Array(32)));
+}
+
+/** S256: the SHA-256 of the verifier's own text, unpadded base64url. */
+export async function codeChallenge(verifier: string): Promise<string> {
+  const digest = await crypto.subtle.digest("SHA-256", new TextEncoder().encode(verifier));
+  return base64url(new Uint8Array(digest));
+}
+
+export function currentAppPath(): string {
+  return `${location.pathname}${location.search}${location.hash}`;
+}
+
+export function rememberReturnPath(path: string = currentAppPath()): string | null {
+  const valid = validReturnPath(path);
+  if (valid !== null && valid !== "/") {
+    writeStored(returnPathKey, valid, "sessionStorage");
+    return valid;
+  }
+  return null;
+}
+
+/** Where to go after a browser sign-in: the stored path (taken once), else "redirect", else "/". */
+export function takeReturnPath(search: string = location.search): string {
+  const stored = readStored(returnPathKey, "sessionStorage");
+  removeStored(returnPathKey, "sessionStorage");
+  return validReturnPath(stored) ?? validReturnPath(new URLSearchParams(search).get("redirect")) ?? "/";
+}
+
+/** Replaces the address (no history entry) and tells the router. */
+export function goToPath(path: string): void {
+  history.replaceState(history.state, "", path);
+  window.dispatchEvent(new PopStateEvent("popstate", { state: history.state }));
+}
+
+export function startWebSignIn(startUrl: string): void {
+  const path = rememberReturnPath();
+  const url = new URL(startUrl, location.href);
+  if (path !== null) url.searchParams.set("redirect", path);
+  location.assign(url.toString());
+}
+
+export interface DesktopResult {
+  code: string;
+  codeVerifier: string;
+  organization: string;
+  error: string;
+  provider: string;
+}
+
+interface Running {
+  state: string;
+  verifier: string;
+  label: string;
+}
+
+/** The running desktop sign-in, for the screen that shows "Continue in your browser". */
+export const useBrowserSignIn = create<{ running: Running | null }>(() => ({ running: null }));
+
+let latestStart = 0;
+let heldResult: DesktopResult | null = null;
+let listener: ((result: DesktopResult) => void) | null = null;
+
+async function openInBrowser(url: string): Promise<void> {
+  try {
+    if (!isDesktopHost()) throw new Error("no host");
+    await invoke("plugin:opener|open_url", { url });
+  } catch {
+    window.open(url, "_blank", "noopener,noreferrer");
+  }
+}
+
+export interface DesktopStart {
+  random?: Random;
+  open?: (url: string) => Promise<void>;
+}
+
+/** Starts a desktop sign-in; a newer start makes this one return without opening anything. */
+export async function startDesktopSignIn(startUrl: string, label: string, deps: DesktopStart = {}): Promise<boolean> {
+  const start = ++latestStart;
+  rememberReturnPath();
+  const random = deps.random ?? systemRandom;
+  const state = makeState(random);
+  const verifier = makeVerifier(random);
+  const challenge = await codeChallenge(verifier);
+  if (start !== latestStart) return false;
+  heldResult = null;
+  useBrowserSignIn.setState({ running: { state, verifier, label } });
+  const url = new URL(startUrl);
+  url.searchParams.set("redirect", `/auth/desktop-handoff?${new URLSearchParams({ state })}`);
+  url.searchParams.set("code_challenge", challenge);
+  url.searchParams.set("code_challenge_method", "S256");
+  await (deps.open ?? openInBrowser)(url.toString());
+  return true;
+}
+
+export function cancelDesktopSignIn(): void {
+  latestStart += 1;
+  heldResult = null;
+  useBrowserSignIn.setState({ running: null });
+}
+
+export function isSignInLink(url: string): boolean {
+  return url.toLowerCase().startsWith(signInLinkPrefix);
+}
+
+/** Takes a sign-in link of the running sign-in (once); false for any other link. */
+export function takeSignInLink(url: string): boolean {
+  if (!isSignInLink(url)) return false;
+  const running = useBrowserSignIn.getState().running;
+  if (!running) return false;
+  let query: URLSearchParams;
+  try {
+    query = new URL(url).searchParams;
+  } catch {
+    return false;
+  }
+  if (query.get("state") !== running.state) return false;
+  useBrowserSignIn.setState({ running: null });
+  const code = query.get("code") ?? "";
+  const error = query.get("error") ?? "";
+  const result: DesktopResult = {
+    code,
+    codeVerifier: running.verifier,
+    organization: query.get("organization") ?? "",
+    error: code === "" && error === "" ? "missing_code" : error,
+    provider: query.get("provider") ?? "",
+  };
+  if (listener) listener(result);
+  else heldResult = result;
+  return true;
+}
+
+/** For the link reader: true for every sign-in link, taken or not, so it is never routed. */
+export function offerSignInLink(url: string): boolean {
+  if (!isSignInLink(url)) return false;
+  takeSignInLink(url);
+  return true;
+}
+
+/** The screen's listener; a result that came before it is handed over at once. */
+export function listenForSignInResult(handler: (result: DesktopResult) => void): () => void {
+  listener = handler;
+  if (heldResult) {
+    const result = heldResult;
+    heldResult = null;
+    handler(result);
+  }
+  return () => {
+    if (listener === handler) listener = null;
+  };
+}
