@@ -4,6 +4,7 @@ import http from "node:http";
 import { connect, connectNode, protobuf } from "./deps.mjs";
 import { messageSchema, registry, services } from "./proto.mjs";
 import { seedState, dataHandlers } from "./handlers.mjs";
+import { seedWorkspaceState, withWorkspaceHandlers } from "./workspaces.mjs";
 
 const { Code, ConnectError } = connect;
 // The fault picked for a call, handed from the HTTP handler to the interceptor.
@@ -36,7 +37,7 @@ export async function startStandin({ port = 0, seed = true, origins = [], host =
   const calls = [];
   /** "Service/Method" (short or full service name) -> fault; see `fault()`. */
   const faults = new Map();
-  const state = seedState(seed);
+  const state = { ...seedState(seed), ...seedWorkspaceState() };
 
   function faultFor(path) {
     const key = path.slice(apiPrefix.length + 1);
@@ -76,7 +77,7 @@ export async function startStandin({ port = 0, seed = true, origins = [], host =
     return res;
   };
 
-  const handlers = dataHandlers(state);
+  const handlers = withWorkspaceHandlers(state, dataHandlers(state));
   const pickedFaults = new WeakMap();
   const adapter = connectNode.connectNodeAdapter({
     requestPathPrefix: apiPrefix,
@@ -189,7 +190,7 @@ export async function startStandin({ port = 0, seed = true, origins = [], host =
     reset() {
       calls.length = 0;
       faults.clear();
-      Object.assign(state, seedState(seed));
+      Object.assign(state, seedState(seed), seedWorkspaceState());
     },
     close() {
       for (const socket of sockets) socket.destroy();
