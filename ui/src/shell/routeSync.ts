@@ -4,7 +4,7 @@ import { useEffect, useLayoutEffect, useRef } from "react";
 import { createClient } from "../server";
 import { QuelvarService } from "../gen/movrane/quelvar/v1/quelvar_pb.js";
 import { mayShow, type ModuleDef, type ModuleId } from "./modules";
-import { collectionsPath, currentLocation, isUuid, moduleForPath, navigate, parse, pathForModule, shareFragment, workspacePath } from "./routes";
+import { collectionsPath, currentLocation, isModulePath, isUuid, moduleForPath, navigate, parse, pathForModule, shareFragment, workspacePath } from "./routes";
 import { useRouteState } from "./routeState";
 import { useShellStore } from "./store";
 
@@ -24,7 +24,8 @@ export function useModulePathSync(rail: readonly ModuleDef[]): void {
   // First mount: the address decides, unless it names a module this user may not see.
   useLayoutEffect(() => {
     const wanted = moduleForPath(window.location.pathname);
-    if (mayShow(wanted, railRef.current)) {
+    // An address that names nothing lands on Home's own address.
+    if (isModulePath(window.location.pathname) && mayShow(wanted, railRef.current)) {
       restoring.current = wanted;
       setActiveModule(wanted);
     } else {

@@ -1,7 +1,7 @@
 // The path grammar as tables: module for a path, workspace paths and slugs, the UUID test, and
 // what each route parses to.
 import { afterEach, describe, expect, it } from "vitest";
-import { collectionsPath, isUuid, moduleForPath, navigate, parse, pathForModule, slug, workspacePath, type Route } from "./routes";
+import { collectionsPath, isModulePath, isUuid, moduleForPath, navigate, parse, pathForModule, slug, workspacePath, type Route } from "./routes";
 
 describe("module for a path", () => {
   const cases: Array<[string, string]> = [
@@ -20,6 +20,14 @@ describe("module for a path", () => {
     ["/#tests", "home"],
   ];
   it.each(cases)("%j -> %s", (path, module) => expect(moduleForPath(path)).toBe(module));
+
+  it.each([
+    ["/", true],
+    ["/Settings", false],
+    ["/nowhere/x", false],
+    ["/workspaces/a", true],
+    ["//collections/", true],
+  ])("%j names a module: %s", (path, named) => expect(isModulePath(path)).toBe(named));
 
   it("module paths, unknown ids go home", () => {
     expect(["home", "collections", "admin", "bogus"].map(pathForModule)).toEqual(["/", "/collections", "/admin", "/"]);

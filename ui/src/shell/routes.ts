@@ -53,6 +53,12 @@ function firstSegmentPath(path: string): string {
   return first === undefined ? "/" : `/${first}`;
 }
 
+/** Whether the path names a module (Home only as "/"), rather than falling back to Home. */
+export function isModulePath(path: string): boolean {
+  const first = firstSegmentPath(path);
+  return first === "/" || extraCollectionPaths.includes(first) || Object.values(modulePaths).includes(first);
+}
+
 export function moduleForPath(path: string): ModuleId {
   const first = firstSegmentPath(path);
   if (extraCollectionPaths.includes(first)) return "collections";
