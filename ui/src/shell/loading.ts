@@ -1,25 +1,10 @@
 // Start-up loading for the session's organisation: the user's module access and the workspace
 // list, again whenever startupNonce is raised. Failures fall back to what is stored.
 import { useEffect } from "react";
-import { createClient } from "../server";
-import { IdentityService } from "../gen/movrane/identity/v1/identity_pb.js";
-import { WorkspaceService } from "../gen/movrane/workspaces/v1/workspaces_pb.js";
+import { identityClient, workspaceClient } from "./clients";
 import { storedWorkspaces, useShellStore } from "./store";
 import { setSessionModuleMap } from "./session";
 import { fromServerWorkspace } from "./workspaces";
-
-let identity: ReturnType<typeof createClient<typeof IdentityService>> | undefined;
-let workspaceService: ReturnType<typeof createClient<typeof WorkspaceService>> | undefined;
-
-export function identityClient() {
-  identity ??= createClient(IdentityService);
-  return identity;
-}
-
-export function workspaceClient() {
-  workspaceService ??= createClient(WorkspaceService);
-  return workspaceService;
-}
 
 export function useStartupLoading(organizationId: string): void {
   const nonce = useShellStore((s) => s.startupNonce);

@@ -1,8 +1,7 @@
 // Keeps the active module and the address in step, and follows the workspace routes of the
 // address: the wanted workspace, the route problems and the request redirect.
 import { useEffect, useLayoutEffect, useRef } from "react";
-import { createClient } from "../server";
-import { QuelvarService } from "../gen/movrane/quelvar/v1/quelvar_pb.js";
+import { quelvarClient } from "./clients";
 import { mayShow, type ModuleDef, type ModuleId } from "./modules";
 import { collectionsPath, currentLocation, isModulePath, isUuid, moduleForPath, navigate, parse, pathForModule, shareFragment, workspacePath } from "./routes";
 import { useRouteState } from "./routeState";
@@ -61,12 +60,6 @@ export function useModulePathSync(rail: readonly ModuleDef[]): void {
     if (path === currentLocation()) return;
     window.history.pushState({ module: active }, "", path);
   }, [active]);
-}
-
-let quelvar: ReturnType<typeof createClient<typeof QuelvarService>> | undefined;
-function quelvarClient() {
-  quelvar ??= createClient(QuelvarService);
-  return quelvar;
 }
 
 /** The workspace holding a request, or null; any failure counts as not found. */
