@@ -123,6 +123,12 @@ describe("paths", () => {
     assert.ok(run.standin.callsTo("ListWorkspaces").length >= 1);
   });
 
+  it("a sharing fragment survives a module switch", async () => {
+    const page = await open("/collections#share?request=r1");
+    await page.click('.rail-button[data-module="tests"]');
+    assert.equal(await address(page), "/tests#share?request=r1");
+  });
+
   it("module switches keep the history: back and forward follow them", async () => {
     const page = await open("/");
     await page.click('.rail-button[data-module="collections"]');
