@@ -5,24 +5,13 @@ import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 import { startStandin } from "../standin/standin.mjs";
 import { Harness } from "./lib/harness.mjs";
+import { sessionRecord } from "./lib/session.mjs";
 import { run, sleep, waitForWindow } from "./lib/x11.mjs";
 
 let H;
 let standin;
 let windowId;
 
-const session = () =>
-  JSON.stringify({
-    accessToken: "tok",
-    accessTokenExpiresAt: new Date(Date.now() + 3_600_000).toISOString(),
-    user: { id: "user-demo", email: "demo@quelvar.example", displayName: "Demo User", status: "active", createdAt: "", updatedAt: "", emailVerified: true },
-    organizationId: "org-demo",
-    organizationName: "Demo organisation",
-    organizationSlug: "demo",
-    roles: ["owner"],
-    permissions: ["*"],
-    moduleVisibility: {},
-  });
 
 before(async () => {
   standin = await startStandin();
@@ -35,7 +24,7 @@ before(async () => {
      location.reload();
      return true;`,
     standin.apiUrl,
-    session(),
+    sessionRecord(),
   );
   await H.driver.waitFor(`return document.querySelector(".frame") !== null && document.querySelector('[data-check="workspace"][data-status="ready"]') !== null;`);
 });

@@ -3,6 +3,7 @@
 import { after, afterEach, before, beforeEach, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { startRun } from "./harness.mjs";
+import { sessionRecord } from "../lib/session.mjs";
 
 let run;
 let tab;
@@ -30,17 +31,7 @@ afterEach(async () => {
 const bannerText =
   "We use Google Analytics and Microsoft Clarity cookies to see how the app is used and fix what gets in the way. Clarity hides all text you type and see. Nothing is used for ads.";
 
-const session = JSON.stringify({
-  accessToken: "tok",
-  accessTokenExpiresAt: new Date(Date.now() + 3_600_000).toISOString(),
-  user: { id: "user-demo", email: "demo@quelvar.example", displayName: "Demo", status: "active", createdAt: "", updatedAt: "", emailVerified: true },
-  organizationId: "org-demo",
-  organizationName: "Demo",
-  organizationSlug: "demo",
-  roles: [],
-  permissions: ["*"],
-  moduleVisibility: {},
-});
+const session = sessionRecord();
 
 async function open(storage = {}) {
   const analytics = (route) => {

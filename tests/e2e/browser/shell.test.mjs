@@ -4,6 +4,7 @@
 import { after, afterEach, before, beforeEach, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { startRun } from "./harness.mjs";
+import { sessionRecord } from "../lib/session.mjs";
 
 let run;
 let tab;
@@ -21,23 +22,9 @@ afterEach(async () => {
 });
 
 const userId = "user-demo";
-function session(change = {}) {
-  return JSON.stringify({
-    accessToken: "tok",
-    accessTokenExpiresAt: new Date(Date.now() + 3_600_000).toISOString(),
-    user: { id: userId, email: "demo@quelvar.example", displayName: "Demo User", status: "active", createdAt: "", updatedAt: "", emailVerified: true },
-    organizationId: "org-demo",
-    organizationName: "Demo organisation",
-    organizationSlug: "demo",
-    roles: ["owner"],
-    permissions: ["*"],
-    moduleVisibility: {},
-    ...change,
-  });
-}
 
 async function open(path, { storage = {}, sessionChange = {} } = {}) {
-  tab = await run.open(`${run.pageOrigin}${path}`, { storage: { "movrane.authSession": session(sessionChange), ...storage } });
+  tab = await run.open(`${run.pageOrigin}${path}`, { storage: { "movrane.authSession": sessionRecord(sessionChange), ...storage } });
   await tab.page.waitForSelector(".frame");
   return tab.page;
 }
