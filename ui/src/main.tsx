@@ -7,6 +7,7 @@ import { startAnalytics, track } from "./shell/analytics";
 import { captureMigrateIntent, capturePasteIntent, captureRunIntent, captureTemplateIntent } from "./shell/intents";
 import { Root } from "./shell/Root";
 import { useShellStore } from "./shell/store";
+import { applyTheme } from "./shell/themes";
 import "./shell/shell.css";
 
 captureRunIntent();
@@ -15,6 +16,8 @@ startAnalytics();
 // Sign-up attribution is captured by the sign-in area when it loads (browser only).
 captureMigrateIntent();
 captureTemplateIntent();
+// Before the first paint, so the stored theme never flashes the default one.
+applyTheme(useShellStore.getState().theme);
 
 // Sign-in completion hands the organisation's module map and its events to the shell.
 signInIntegration.publishModules = (map) => useShellStore.getState().setModuleVisibilityMap(map);
