@@ -162,7 +162,9 @@ export function Picker() {
                 )}
                 {owns(w, person) && (
                   <button type="button" className="icon danger" aria-label={`${t.remove} ${w.name}`} title={t.remove} onClick={() => void remove(w)}>
-                    🗑
+                    <svg width={14} height={14} viewBox="0 0 24 24" aria-hidden="true" fill="none" stroke="currentColor" strokeWidth={2} strokeLinecap="round">
+                      <path d="M4 7h16M9 7V4h6v3M6 7l1 13h10l1-13M10 11v6M14 11v6" />
+                    </svg>
                   </button>
                 )}
               </li>
