@@ -38,6 +38,49 @@ async function moduleAccessReady(page) {
   await page.waitForSelector('[data-check="workspace"][data-status="ready"]');
 }
 
+describe("entry page", () => {
+  it("holds the page's settings, icons, manifest and an empty root", async () => {
+    const html = await (await fetch(`${run.pageOrigin}/index.html`)).text();
+    for (const part of [
+      '<html lang="en">',
+      '<meta charset="UTF-8" />',
+      '<meta name="viewport" content="width=device-width, initial-scale=1.0" />',
+      "<title>Quelvar</title>",
+      '<link rel="icon" href="/favicon.ico" sizes="32x32" />',
+      '<link rel="icon" href="/favicon.svg" type="image/svg+xml" />',
+      '<link rel="apple-touch-icon" href="/apple-touch-icon.png" />',
+      '<link rel="manifest" href="/site.webmanifest" />',
+      '<meta name="theme-color" content="#119D8F" />',
+      '<body data-clarity-mask="true">',
+      '<div id="root"></div>',
+    ]) {
+      assert.ok(html.includes(part), part);
+    }
+    assert.match(html, /<script type="module" crossorigin src="\/assets\/index-[\w-]+\.js"><\/script>/);
+    assert.match(html, /<link rel="stylesheet" crossorigin href="\/assets\/index-[\w-]+\.css">/);
+    const manifest = await (await fetch(`${run.pageOrigin}/site.webmanifest`)).json();
+    assert.deepEqual(manifest, {
+      name: "Quelvar",
+      short_name: "Quelvar",
+      icons: [
+        { src: "/icon-192.png", sizes: "192x192", type: "image/png" },
+        { src: "/icon-512.png", sizes: "512x512", type: "image/png" },
+      ],
+      theme_color: "#119D8F",
+      background_color: "#ffffff",
+      display: "standalone",
+    });
+    // The PNG header's width and height match the sizes the page and the manifest name.
+    for (const [path, size] of [["/icon-192.png", 192], ["/icon-512.png", 512], ["/apple-touch-icon.png", 180]]) {
+      const bytes = Buffer.from(await (await fetch(`${run.pageOrigin}${path}`)).arrayBuffer());
+      assert.equal(bytes.subarray(1, 4).toString(), "PNG", path);
+      assert.deepEqual([bytes.readUInt32BE(16), bytes.readUInt32BE(20)], [size, size], path);
+    }
+    const ico = Buffer.from(await (await fetch(`${run.pageOrigin}/favicon.ico`)).arrayBuffer());
+    assert.deepEqual([ico.readUInt16LE(2), ico[6], ico[7]], [1, 32, 32]);
+  });
+});
+
 describe("rail", () => {
   it("a first start with every permission shows the five default modules", async () => {
     run.standin.state.workspaces.clear();
