@@ -1,6 +1,6 @@
 // ask(): a modal confirmation in its own root over the page, resolving to the user's answer.
 // The confirm button takes the focus; on closing, the focus goes back where it was.
-import { useEffect, useRef } from "react";
+import { useLayoutEffect, useRef } from "react";
 import { createRoot } from "react-dom/client";
 import { pushEscape } from "./escape";
 import { texts } from "./strings";
@@ -18,7 +18,8 @@ export interface AskOptions {
 
 function AskDialog({ message, options, done }: { message: string; options: AskOptions; done: (answer: boolean) => void }) {
   const confirm = useRef<HTMLButtonElement>(null);
-  useEffect(() => {
+  // At commit: from the moment the dialog is on screen it has the focus and owns Escape.
+  useLayoutEffect(() => {
     confirm.current?.focus();
     return pushEscape(() => done(options.notice === true));
   }, [done, options.notice]);

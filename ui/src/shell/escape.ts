@@ -1,6 +1,6 @@
 // One stack of close actions for every open dialog and popover: Escape closes only the most
 // recently opened one, and never while an input method is composing text.
-import { useEffect, useRef } from "react";
+import { useEffect, useLayoutEffect, useRef } from "react";
 
 const stack: Array<{ close: () => void }> = [];
 let installed = false;
@@ -37,5 +37,6 @@ export function useEscape(open: boolean, close: () => void): void {
   useEffect(() => {
     latest.current = close;
   });
-  useEffect(() => (open ? pushEscape(() => latest.current()) : undefined), [open]);
+  // At commit, so Escape reaches whatever is already on screen.
+  useLayoutEffect(() => (open ? pushEscape(() => latest.current()) : undefined), [open]);
 }
