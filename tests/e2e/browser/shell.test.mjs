@@ -277,6 +277,22 @@ describe("workspace picker", () => {
   });
 });
 
+describe("signing out", () => {
+  it("Sign out ends the session everywhere and leaves the shell's stored state", async () => {
+    const page = await open("/", { storage: { "quelvar.theme": "githubDark" } });
+    await moduleAccessReady(page);
+    await page.click(".picker-button");
+    await page.getByRole("button", { name: "Sign out" }).click();
+    await page.waitForSelector(".frame", { state: "detached" });
+    await page.getByText("Sign in to continue").waitFor();
+    assert.equal(run.standin.callsTo("SignOut").length, 1);
+    assert.equal(run.standin.state.tokens.has("tok"), false);
+    const stored = await page.evaluate(() => [localStorage.getItem("movrane.authSession"), localStorage.getItem("quelvar.theme")]);
+    assert.deepEqual(stored, [null, "githubDark"]);
+    assert.equal(await page.evaluate(() => document.documentElement.dataset.theme), "githubDark");
+  });
+});
+
 describe("intents", () => {
   const session = (page, key) => page.evaluate((k) => sessionStorage.getItem(k), key);
 
