@@ -256,10 +256,6 @@ shell::Command task_row(std::string_view name, shell::TaskBody body,
 
 }  // namespace
 
-std::string not_available(std::string_view name) {
-  return "Command " + std::string(name) + " is not available in this build";
-}
-
 const shell::CommandTable& command_table() {
   static const shell::CommandTable table = {
       inline_row("cancel_http", cancel_http),

@@ -21,8 +21,4 @@ void setup(shell::AppHandle& app);
 // when web_agent_set_enabled asks for it.
 void driver_setup(shell::AppHandle& app);
 
-// "Command {name} is not available in this build": the answer of a command whose body a later
-// part of the program brings, given after its arguments were read.
-std::string not_available(std::string_view name);
-
 }  // namespace quelvar::app

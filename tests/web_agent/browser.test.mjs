@@ -1,49 +1,31 @@
 // Headless Chromium (Debian's, through playwright-core) against build/agent-test-harness: a page
 // of the built-in origin, mapped onto a local HTTPS server, says hello, pairs and executes; a
-// page of an origin that is not allowed sees CORS failures.
+// page of an origin that is not allowed sees CORS failures; a page that aborts its streamed
+// call, or is closed, stops the request to the server.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn, execFileSync } from 'node:child_process';
-import { createInterface } from 'node:readline';
+import { execFileSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join, dirname } from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { join } from 'node:path';
 import https from 'node:https';
 import http from 'node:http';
 import { chromium } from 'playwright-core';
+import { startHarness } from './agent-harness.mjs';
+import { startSseServer } from './sse-server.mjs';
 
-const root = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
 const work = mkdtempSync(join(tmpdir(), 'agent-browser-'));
-let harness, lines, agentPort, pageServer, pagePort, target, targetPort, browser;
-
-// The harness's output as a queue of lines; next(prefix) waits for the first line so starting.
-function lineQueue(stream) {
-  const seen = [];
-  const waiting = [];
-  createInterface({ input: stream }).on('line', (line) => {
-    seen.push(line);
-    for (const w of waiting.splice(0)) w();
-  });
-  return async function next(prefix) {
-    for (;;) {
-      const index = seen.findIndex((line) => line.startsWith(prefix));
-      if (index >= 0) return seen.splice(0, index + 1).pop();
-      await new Promise((resolve) => waiting.push(resolve));
-    }
-  };
-}
+let harness, lines, agentPort, pageServer, pagePort, target, targetPort, browser, sse, token;
 
 function listen(server) {
   return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server.address().port)));
 }
 
 before(async () => {
-  harness = spawn(join(root, 'build', 'agent-test-harness'), ['--config', work, '--ports', '0'], {
-    stdio: ['pipe', 'pipe', 'inherit'],
-  });
-  lines = lineQueue(harness.stdout);
-  agentPort = Number((await lines('PORT ')).slice(5));
+  harness = await startHarness(work);
+  lines = harness.lines;
+  agentPort = harness.port;
+  sse = await startSseServer();
 
   // A throw-away certificate for the page's host names.
   execFileSync('openssl', ['req', '-x509', '-newkey', 'rsa:2048', '-nodes', '-days', '1',
@@ -74,7 +56,8 @@ after(async () => {
   await browser?.close();
   pageServer?.close();
   target?.close();
-  harness?.stdin.end();
+  await sse?.close();
+  await harness?.stop();
   rmSync(work, { recursive: true, force: true });
 });
 
@@ -109,10 +92,11 @@ test('a page pairs with the answer given on the desktop, then executes with its 
     const reply = await fetch(`http://127.0.0.1:${port}/v1/pair/${id}?wait=1`);
     return reply.json();
   }, [agentPort, asked.pairingId]);
-  harness.stdin.write(`answer ${asked.pairingId} true\n`);
+  harness.send(`answer ${asked.pairingId} true`);
   const answer = await polled;
   assert.equal(answer.status, 'approved');
   assert.match(answer.token, /^[0-9a-f]{64}$/);
+  token = answer.token;
 
   // Authorization and a JSON content type make this a preflighted request.
   const executed = await page.evaluate(async ([port, token, url]) => {
@@ -142,4 +126,57 @@ test('a page of an origin that is not allowed sees CORS failures', async () => {
   }, agentPort);
   assert.equal(outcome, 'TypeError');
   await page.close();
+});
+
+// Reads the stream of an idle event source up to its first line, then leaves as `how` says;
+// answers the first line.
+async function leaveIdleStream(page, how) {
+  const read = page.evaluate(async ([port, tok, url, how]) => {
+    const controller = new AbortController();
+    window.__controller = controller;
+    const reply = await fetch(`http://127.0.0.1:${port}/v1/execute-stream`, {
+      method: 'POST',
+      signal: controller.signal,
+      headers: { authorization: `Bearer ${tok}`, 'content-type': 'application/json' },
+      body: JSON.stringify({ callId: 'c1', method: 'GET', url, headers: [], bodyBase64: '', timeoutMs: 0,
+        disableRedirects: false, skipTlsVerification: false }),
+    });
+    const reader = reply.body.getReader();
+    let text = '';
+    while (!text.includes('\n')) text += new TextDecoder().decode((await reader.read()).value);
+    window.__firstLine = text.split('\n')[0];
+    if (how === 'abort') controller.abort();
+    return { status: reply.status, type: reply.headers.get('content-type'), first: window.__firstLine };
+  }, [agentPort, token, sse.url('/idle'), how]);
+  return read;
+}
+
+test('a page that aborts its streamed call, or is closed, stops the request to the server', async () => {
+  assert.ok(token, 'paired by the test before');
+  for (const how of ['abort', 'close']) {
+    const page = await pageOf('https://app.quelvar.example');
+    const before = sse.closes.filter((c) => c.path === '/idle').length;
+    let leftAt;
+    if (how === 'abort') {
+      const read = await leaveIdleStream(page, how);
+      leftAt = performance.now();
+      assert.equal(read.status, 200);
+      assert.equal(read.type, 'application/x-ndjson');
+      assert.match(read.first, /^\{"chunk":\{"atMs":\d+,"bodyBase64":"ZGF0YTogb25seQoK"\}\}$/);
+    } else {
+      // The read never finishes on its own: the page goes while it waits.
+      const reading = leaveIdleStream(page, how).catch(() => null);
+      await sse.until('the idle stream to be open', () => sse.arrivals.filter((p) => p === '/idle').length >
+        sse.closes.filter((c) => c.path === '/idle').length);
+      await page.waitForFunction(() => window.__firstLine !== undefined);
+      leftAt = performance.now();
+      await page.close();
+      await reading;
+    }
+    await sse.until(`the idle connection to close (${how})`,
+      () => sse.closes.filter((c) => c.path === '/idle').length > before);
+    const closed = sse.closes.filter((c) => c.path === '/idle').at(-1).at;
+    assert.ok(closed - leftAt < 2000, `${how}: closed ${closed - leftAt} ms after the page left`);
+    if (how === 'abort') await page.close();
+  }
 });

@@ -43,16 +43,8 @@ void init(shell::AppHandle& app, Listener listener) {
 }
 
 boost::asio::awaitable<void> set_enabled(std::shared_ptr<Agent> agent, bool enabled) {
-  Agent::SettingsCopy copy = agent->with_inner([enabled](Agent::Inner& inner) {
-    inner.config.enabled = enabled;
-    return Agent::copy_settings(inner);
-  });
-  agent->save(std::move(copy));
-  if (enabled) {
-    co_await start_server(std::move(agent));
-  } else {
-    co_await server::stop(std::move(agent));
-  }
+  auto executor = co_await boost::asio::this_coro::executor;
+  co_await server::set_enabled(std::move(agent), enabled, executor, server::real_executors());
 }
 
 }  // namespace quelvar::web_agent::commands

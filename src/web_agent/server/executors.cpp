@@ -49,6 +49,10 @@ Executors real_executors() {
                       std::function<void(support::Result<http::HttpResponse>)> done) {
     http::execute_with(std::move(request), std::move(done));
   };
+  executors.stream = [](http::HttpRequest request, http::StreamControl control,
+                        std::function<void(support::Result<http::HttpResponse>)> done) {
+    http::execute_with(std::move(request), std::move(control), std::move(done));
+  };
   executors.grpc = on_own_thread<grpc_exec::GrpcRequest, grpc_exec::GrpcResponse, call_grpc>;
   executors.inspect =
       on_own_thread<grpc_exec::ReflectionRequest, grpc_exec::ReflectionResponse, list_services>;

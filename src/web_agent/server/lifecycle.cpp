@@ -149,3 +149,24 @@ asio::awaitable<void> stop(std::shared_ptr<Agent> agent) {
 }
 
 }  // namespace quelvar::web_agent::server
+
+namespace quelvar::web_agent::server {
+
+asio::awaitable<void> set_enabled(std::shared_ptr<Agent> agent, bool enabled,
+                                  asio::any_io_executor executor, Executors executors,
+                                  std::vector<std::uint16_t> ports) {
+  Agent::SettingsCopy copy = agent->with_inner([enabled](Agent::Inner& inner) {
+    inner.config.enabled = enabled;
+    return Agent::copy_settings(inner);
+  });
+  // Saved before the listener changes, so the file says what the user chose even when the
+  // start fails.
+  agent->save(std::move(copy));
+  if (enabled) {
+    co_await start(std::move(agent), std::move(executor), std::move(executors), std::move(ports));
+  } else {
+    co_await stop(std::move(agent));
+  }
+}
+
+}  // namespace quelvar::web_agent::server

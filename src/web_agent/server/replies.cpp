@@ -18,7 +18,8 @@ bool is_header_value(std::string_view text) {
   return true;
 }
 
-void common_headers(Reply& reply, std::optional<std::string_view> origin) {
+template <class Message>
+void common_headers(Message& reply, std::optional<std::string_view> origin) {
   reply.set(beast_http::field::cache_control, "no-store");
   reply.set(beast_http::field::vary, "Origin");
   if (origin && is_header_value(*origin)) {
@@ -62,6 +63,13 @@ Reply preflight(std::optional<std::string_view> origin) {
   reply.set("access-control-allow-private-network", "true");
   // No Content-Length: a 204 must not carry one.
   return reply;
+}
+
+beast_http::response<beast_http::empty_body> stream_head(std::optional<std::string_view> origin) {
+  beast_http::response<beast_http::empty_body> head{beast_http::status::ok, 11};
+  head.set(beast_http::field::content_type, "application/x-ndjson");
+  common_headers(head, origin);
+  return head;
 }
 
 bool host_is_loopback(const beast_http::fields& headers, std::uint16_t port) {

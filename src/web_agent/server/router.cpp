@@ -132,7 +132,7 @@ asio::awaitable<std::variant<std::string, Reply>> read_checked_body(Exchange& ex
   co_return std::move(*body);
 }
 
-asio::awaitable<Reply> handle(Exchange& exchange, const Context& context) {
+asio::awaitable<Answer> handle(Exchange& exchange, const Context& context) {
   const RequestHead& head = exchange.head();
   if (!host_is_loopback(head, context.port)) {
     co_return error(403, std::nullopt, "bad_host", kBadHostMessage);
@@ -187,6 +187,10 @@ asio::awaitable<Reply> handle(Exchange& exchange, const Context& context) {
     }
     if (path == "/v1/grpc/inspect")
       co_return co_await inspect_grpc(exchange, context, origin, token);
+    if (path == "/v1/execute-stream")
+      co_return co_await execute_stream_route(exchange, context, origin, token);
+    if (path == "/v1/execute-stream/cancel")
+      co_return co_await cancel_stream_route(exchange, context, origin, token);
   }
   co_return error(404, origin, "not_found", kNotFoundMessage);
 }

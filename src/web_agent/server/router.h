@@ -4,6 +4,7 @@
 #pragma once
 
 #include <boost/asio/awaitable.hpp>
+#include <boost/beast/http/empty_body.hpp>
 #include <boost/beast/http/fields.hpp>
 #include <boost/beast/http/message.hpp>
 #include <boost/beast/http/string_body.hpp>
@@ -17,7 +18,9 @@
 #include <variant>
 
 #include "support/result.h"
+#include "http_exec/call_registry.h"
 #include "web_agent/mod/agent.h"
+#include "web_agent/server/line_channel.h"
 #include "web_agent/server/server.h"
 
 namespace quelvar::web_agent::server {
@@ -26,6 +29,14 @@ namespace beast_http = boost::beast::http;
 
 using Reply = beast_http::response<beast_http::string_body>;
 using RequestHead = beast_http::request_header<>;
+
+// A reply whose body follows as it is produced: the head (no length) and the channel whose
+// pieces the connection writes until the last sender is gone.
+struct StreamReply {
+  beast_http::response<beast_http::empty_body> head;
+  LineReceiver body;
+};
+using Answer = std::variant<Reply, StreamReply>;
 
 inline constexpr std::size_t kBodyLimit = 73'400'320;
 
@@ -48,6 +59,9 @@ Reply error(unsigned status, std::optional<std::string_view> origin, std::string
             std::string_view message);
 // 204 with the CORS headers and no body.
 Reply preflight(std::optional<std::string_view> origin);
+// The head of a streamed reply: 200, Content-Type "application/x-ndjson" and the JSON reply's
+// other headers.
+beast_http::response<beast_http::empty_body> stream_head(std::optional<std::string_view> origin);
 
 // Tab and 0x20-0x7E only: what Host, Origin and Authorization values must consist of.
 bool is_visible_ascii(std::string_view text);
@@ -77,7 +91,7 @@ struct Context {
 };
 
 // The router: every problem becomes an error reply.
-asio::awaitable<Reply> handle(Exchange& exchange, const Context& context);
+asio::awaitable<Answer> handle(Exchange& exchange, const Context& context);
 
 // The body routes' checks: the token (401, body unread), then the size (413). The body, or the
 // reply to send instead.
@@ -100,5 +114,30 @@ asio::awaitable<std::variant<Record, Reply>> read_send(
   }
   co_return std::move(*record);
 }
+
+// The body of POST "/v1/execute-stream": `callId` beside the seven keys of HttpRequest.
+struct StreamSend {
+  std::string call_id;
+  http::HttpRequest request;
+};
+// The body of POST "/v1/execute-stream/cancel": an object, or the array ["callId"].
+struct StreamCancel {
+  std::string call_id;
+};
+support::Result<StreamSend> read_stream_send(std::string_view bytes);
+support::Result<StreamCancel> read_stream_cancel(std::string_view bytes);
+
+// Starts the streaming task of a registered call on `executor` and returns the reply at once;
+// the task waits for a permit, runs the call with a stream control, writes the chunk lines and
+// the final line, and stops the call when the page goes.
+StreamReply execute_stream(const Context& context, std::string_view origin, std::string key,
+                           http::HttpRequest request, http::StopReceiver stop,
+                           http::CallGuard guard, asio::any_io_executor executor);
+
+// The two streamed routes, after the Host and Origin checks.
+asio::awaitable<Answer> execute_stream_route(Exchange& exchange, const Context& context,
+                                             std::string_view origin, std::string_view token);
+asio::awaitable<Reply> cancel_stream_route(Exchange& exchange, const Context& context,
+                                           std::string_view origin, std::string_view token);
 
 }  // namespace quelvar::web_agent::server

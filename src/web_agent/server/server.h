@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "grpc_exec/records.h"
+#include "http_exec/executor.h"
 #include "http_exec/records.h"
 #include "support/result.h"
 #include "web_agent/mod/agent.h"
@@ -25,8 +26,14 @@ namespace asio = boost::asio;
 template <class In, class Out>
 using Executor = std::function<void(In, std::function<void(support::Result<Out>)>)>;
 
+// A streamed HTTP call: like Executor, with the call's stream control, which it must release
+// before it hands the outcome on.
+using StreamExecutor = std::function<void(http::HttpRequest, http::StreamControl,
+                                          std::function<void(support::Result<http::HttpResponse>)>)>;
+
 struct Executors {
   Executor<http::HttpRequest, http::HttpResponse> http;  // no stream control
+  StreamExecutor stream;
   Executor<grpc_exec::GrpcRequest, grpc_exec::GrpcResponse> grpc;
   Executor<grpc_exec::ReflectionRequest, grpc_exec::ReflectionResponse> inspect;
 };
@@ -42,6 +49,12 @@ asio::awaitable<void> start(std::shared_ptr<Agent> agent, asio::any_io_executor 
 // Closes the listener (returning once it is closed), clears the port, drops waiting and
 // answered pairing requests, notifies and wakes the waiters. Accepted connections go on.
 asio::awaitable<void> stop(std::shared_ptr<Agent> agent);
+
+// Records `enabled` in the settings and saves them, then starts the server (as `start` does) or
+// stops it, returning once that has finished: a failed start is in the status, not an error.
+asio::awaitable<void> set_enabled(std::shared_ptr<Agent> agent, bool enabled,
+                                  asio::any_io_executor executor, Executors executors,
+                                  std::vector<std::uint16_t> ports = kDefaultPorts);
 
 // Serves HTTP/1.1 on one accepted connection until the peer closes it or it fails.
 asio::awaitable<void> serve(asio::ip::tcp::socket socket, std::shared_ptr<Agent> agent,

@@ -43,10 +43,11 @@ function installStatusWrapper(user, program) {
 }
 
 export class Harness {
-  // Starts `program` (build/quelvar by default) with `args` and waits for its page.
-  static async start({ program = programs.app, args = [], recordExit = false } = {}) {
+  // Starts `program` (build/quelvar by default) with `args` and waits for its page; `user` is a
+  // user kept from an earlier run (see stop), else a fresh one.
+  static async start({ program = programs.app, args = [], recordExit = false, user } = {}) {
     const h = new Harness();
-    h.user = freshUser();
+    h.user = user ?? freshUser();
     h.user.env.GDK_SCALE = "1";
     h.recordLog = installRecorders(h.user);
     let binary = program;
@@ -107,9 +108,10 @@ export class Harness {
     throw new Error("the program did not end");
   }
 
-  async stop() {
+  // Ends the program; with `keepUser` its homes stay for a relaunch, and the caller removes them.
+  async stop({ keepUser = false } = {}) {
     await this.driver?.quit();
-    await this.user?.remove();
+    if (!keepUser) await this.user?.remove();
   }
 }
 

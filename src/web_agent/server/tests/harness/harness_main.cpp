@@ -102,17 +102,10 @@ int main(int argc, char** argv) {
       std::string choice;
       words >> choice;
       bool enabled = choice == "true";
-      auto copy = agent->with_inner([&](Agent::Inner& inner) {
-        inner.config.enabled = enabled;
-        return Agent::copy_settings(inner);
-      });
-      agent->save(std::move(copy));
-      if (enabled) {
-        start();
-      } else {
-        asio::co_spawn(io, server::stop(agent), asio::use_future).get();
-        print_port(*agent);
-      }
+      asio::co_spawn(io, server::set_enabled(agent, enabled, io.get_executor(), executors, ports),
+                     asio::use_future)
+          .get();
+      print_port(*agent);
     } else if (command == "extra") {
       std::string list;
       std::getline(words, list);
