@@ -5,3 +5,9 @@ set(QUELVAR_TURNSTILE_SCRIPT_URL "https://challenges.cloudflare.com/turnstile/v0
     CACHE STRING "Script of the captcha widget on the sign-in forms (explicit-render mode)")
 set(QUELVAR_CLOUD_API_URL "https://api.quelvar.example" CACHE STRING
     "Base address of the product's cloud API server (the interface's default server)")
+# Analytics of the hosted web app (never loaded in the desktop host): the two script addresses,
+# each carrying its id. Tests point both at loopback.
+set(QUELVAR_ANALYTICS_GTAG_URL "https://www.googletagmanager.com/gtag/js?id=G-QV7D2K4M1P" CACHE STRING
+    "Measurement script of the hosted web app, with its measurement id")
+set(QUELVAR_ANALYTICS_CLARITY_URL "https://www.clarity.ms/tag/qv7d2k4m1p" CACHE STRING
+    "Session-recording script of the hosted web app, with its project id")

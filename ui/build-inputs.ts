@@ -8,6 +8,8 @@ export interface BuildInputs {
   buildId: string;
   cloudApiUrl: string;
   webAppOrigin: string;
+  analyticsGtagUrl: string;
+  analyticsClarityUrl: string;
   turnstileScriptUrl: string;
 }
 
@@ -45,6 +47,8 @@ export function readBuildInputs(): BuildInputs {
       "config/web_agent.cmake",
       "QUELVAR_WEB_AGENT_PRODUCTION_ORIGIN",
     ),
+    analyticsGtagUrl: setting("QUELVAR_ANALYTICS_GTAG_URL", "config/interface.cmake", "QUELVAR_ANALYTICS_GTAG_URL"),
+    analyticsClarityUrl: setting("QUELVAR_ANALYTICS_CLARITY_URL", "config/interface.cmake", "QUELVAR_ANALYTICS_CLARITY_URL"),
     turnstileScriptUrl: setting("QUELVAR_TURNSTILE_SCRIPT_URL", "config/interface.cmake", "QUELVAR_TURNSTILE_SCRIPT_URL"),
   };
 }

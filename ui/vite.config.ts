@@ -14,6 +14,8 @@ export default defineConfig({
     __QUELVAR_BUILD_ID__: JSON.stringify(inputs.buildId),
     __QUELVAR_CLOUD_API_URL__: JSON.stringify(inputs.cloudApiUrl),
     __QUELVAR_WEB_APP_ORIGIN__: JSON.stringify(inputs.webAppOrigin),
+    __QUELVAR_ANALYTICS_GTAG_URL__: JSON.stringify(inputs.analyticsGtagUrl),
+    __QUELVAR_ANALYTICS_CLARITY_URL__: JSON.stringify(inputs.analyticsClarityUrl),
     __QUELVAR_TURNSTILE_SCRIPT_URL__: JSON.stringify(inputs.turnstileScriptUrl),
   },
   server: { host: "127.0.0.1", port: 1420, strictPort: true },

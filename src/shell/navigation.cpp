@@ -89,6 +89,18 @@ void load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
   if (event == WEBKIT_LOAD_COMMITTED) static_cast<Application*>(data)->listeners.clear();
 }
 
+// The mouse's back and forward buttons (X11 buttons 8 and 9) walk the page's history. The web
+// view hands them to the page as button 0, where back and forward cannot be told apart.
+gboolean history_buttons(GtkWidget* widget, GdkEventButton* event, gpointer) {
+  if (event->button != 8 && event->button != 9) return FALSE;
+  // The release (and a double press) is swallowed too, so the page sees nothing of the button.
+  if (event->type != GDK_BUTTON_PRESS) return TRUE;
+  WebKitWebView* view = WEBKIT_WEB_VIEW(widget);
+  if (event->button == 8 && webkit_web_view_can_go_back(view)) webkit_web_view_go_back(view);
+  if (event->button == 9 && webkit_web_view_can_go_forward(view)) webkit_web_view_go_forward(view);
+  return TRUE;
+}
+
 }  // namespace
 
 void connect_navigation_policy(Application& app, WebKitWebView* view) {
@@ -96,6 +108,8 @@ void connect_navigation_policy(Application& app, WebKitWebView* view) {
   g_signal_connect(view, "create", G_CALLBACK(refuse_new_view), &app);
   g_signal_connect(view, "load-failed", G_CALLBACK(load_failed), &app);
   g_signal_connect(view, "load-changed", G_CALLBACK(load_changed), &app);
+  g_signal_connect(view, "button-press-event", G_CALLBACK(history_buttons), nullptr);
+  g_signal_connect(view, "button-release-event", G_CALLBACK(history_buttons), nullptr);
 }
 
 std::optional<std::string> open_with_system(Application& app, std::string_view url) {

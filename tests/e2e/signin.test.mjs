@@ -34,6 +34,8 @@ const helpers = `
 `;
 const page = (body, ...args) => H.run(`${helpers}\n${body}`, ...args);
 const waitText = (text) => H.driver.waitFor(`return document.body.innerText.includes(${JSON.stringify(text)});`);
+// Signed in: the application frame is shown.
+const waitFrame = () => H.driver.waitFor(`return document.querySelector(".frame") !== null;`);
 
 function busAddressOf(pid) {
   const line = readFileSync(`/proc/${pid}/environ`, "latin1").split("\0").find((e) => e.startsWith("DBUS_SESSION_BUS_ADDRESS="));
@@ -96,7 +98,7 @@ test("single sign-on opens the browser with PKCE; the callback link of a second 
 
   const second = spawnSync(programs.app, [`quelvar://auth/callback?state=${state}&code=c1`], { env, encoding: "utf8", timeout: 60_000 });
   assert.deepEqual({ status: second.status, stderr: second.stderr }, { status: 0, stderr: "" });
-  await waitText("Quelvar Desktop");
+  await waitFrame();
   const [exchange] = standin.state.identity.exchanges;
   assert.equal(exchange.code, "c1");
   assert.equal(createHash("sha256").update(exchange.verifier).digest("base64url"), challenge);
@@ -115,7 +117,7 @@ test("a pasted link of another sign-in is refused; the right one is taken", asyn
   await page(`type("Browser did not bring you back? Paste the sign-in link", "quelvar://auth/callback?state=0123&code=c2"); press("Continue");`);
   await waitText("This is not the sign-in link of this sign-in. Copy it from the browser tab that opened, or start again.");
   await page(`type("Browser did not bring you back? Paste the sign-in link", args[0]); press("Continue");`, `quelvar://auth/callback?state=${state}&code=c2`);
-  await waitText("Quelvar Desktop");
+  await waitFrame();
   assert.equal(standin.state.identity.exchanges.at(-1).code, "c2");
 });
 

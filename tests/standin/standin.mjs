@@ -6,6 +6,7 @@ import { messageSchema, registry, services } from "./proto.mjs";
 import { seedState, dataHandlers } from "./handlers.mjs";
 import { addRequestHandlers } from "./requests.mjs";
 import { freshIdentity, identityExtension } from "./identity.mjs";
+import { seedWorkspaceState, withWorkspaceHandlers } from "./workspaces.mjs";
 
 const { Code, ConnectError } = connect;
 // The fault picked for a call, handed from the HTTP handler to the interceptor.
@@ -38,7 +39,7 @@ export async function startStandin({ port = 0, seed = true, origins = [], host =
   const calls = [];
   /** "Service/Method" (short or full service name) -> fault; see `fault()`. */
   const faults = new Map();
-  const state = seedState(seed);
+  const state = { ...seedState(seed), ...seedWorkspaceState() };
   state.identity = freshIdentity();
   const identity = identityExtension(state);
 
@@ -80,7 +81,7 @@ export async function startStandin({ port = 0, seed = true, origins = [], host =
     return res;
   };
 
-  const handlers = addRequestHandlers(dataHandlers(state), state, { streamHttp });
+  const handlers = withWorkspaceHandlers(state, addRequestHandlers(dataHandlers(state), state, { streamHttp }));
   const pickedFaults = new WeakMap();
   const adapter = connectNode.connectNodeAdapter({
     requestPathPrefix: apiPrefix,
@@ -195,7 +196,7 @@ export async function startStandin({ port = 0, seed = true, origins = [], host =
     reset() {
       calls.length = 0;
       faults.clear();
-      Object.assign(state, seedState(seed));
+      Object.assign(state, seedState(seed), seedWorkspaceState());
       identity.reset();
     },
     close() {

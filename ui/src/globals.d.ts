@@ -3,4 +3,6 @@ declare const __QUELVAR_VERSION__: string;
 declare const __QUELVAR_BUILD_ID__: string;
 declare const __QUELVAR_CLOUD_API_URL__: string;
 declare const __QUELVAR_WEB_APP_ORIGIN__: string;
+declare const __QUELVAR_ANALYTICS_GTAG_URL__: string;
+declare const __QUELVAR_ANALYTICS_CLARITY_URL__: string;
 declare const __QUELVAR_TURNSTILE_SCRIPT_URL__: string;

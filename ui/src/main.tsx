@@ -1,20 +1,36 @@
-// Entry script: mounts the interface into the page's "root" element.
+// Entry script: the start-up intents and analytics first, then the root into "root".
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
-import { QueryClientProvider } from "@tanstack/react-query";
-import { Placeholder } from "./shell/Placeholder";
-import { createQueryClient } from "./server/query";
-import { SessionGate } from "./server/auth/SessionGate";
-import "./shell/placeholder.css";
+import { createQueryClient } from "./server";
+import { signInIntegration } from "./server/auth/integration";
+import { startAnalytics, track } from "./shell/analytics";
+import { captureMigrateIntent, capturePasteIntent, captureRunIntent, captureTemplateIntent } from "./shell/intents";
+import { Root } from "./shell/Root";
+import { useShellStore } from "./shell/store";
+import { applyTheme } from "./shell/themes";
+import "./shell/shell.css";
 
-const queryClient = createQueryClient();
+captureRunIntent();
+capturePasteIntent();
+startAnalytics();
+// Sign-up attribution is captured by the sign-in area when it loads (browser only).
+captureMigrateIntent();
+captureTemplateIntent();
+// Before the first paint, so the stored theme never flashes the default one.
+applyTheme(useShellStore.getState().theme);
+
+// Sign-in completion hands the organisation's module map and its events to the shell.
+signInIntegration.publishModules = (map) => useShellStore.getState().setModuleVisibilityMap(map);
+signInIntegration.track = (event, properties) => track(event, scalarParams(properties));
+
+function scalarParams(properties: Record<string, unknown> = {}): Record<string, string | number | boolean> {
+  return Object.fromEntries(
+    Object.entries(properties).filter(([, v]) => ["string", "number", "boolean"].includes(typeof v)),
+  ) as Record<string, string | number | boolean>;
+}
 
 createRoot(document.getElementById("root")!).render(
   <StrictMode>
-    <QueryClientProvider client={queryClient}>
-      <SessionGate>
-        <Placeholder />
-      </SessionGate>
-    </QueryClientProvider>
+    <Root queryClient={createQueryClient()} />
   </StrictMode>,
 );

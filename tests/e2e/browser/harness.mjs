@@ -59,20 +59,23 @@ function chromiumPath() {
 
 /**
  * Starts a run. `cloudApiUrl(standin)` chooses the address built in as the cloud address (the
- * stand-in's API address by default).
+ * stand-in's API address by default); `buildEnv(standin, pageOrigin)` adds further build inputs.
  */
-export async function startRun({ cloudApiUrl = (s) => s.apiUrl } = {}) {
+export async function startRun({ cloudApiUrl = (s) => s.apiUrl, buildEnv = () => ({}) } = {}) {
   const dir = mkdtempSync(join(tmpdir(), "quelvar-browser-"));
   const pages = await serveBuild(dir);
   const pageOrigin = `http://127.0.0.1:${pages.address().port}`;
   const standin = await startStandin({ origins: [pageOrigin] });
 
   execFileSync("npm", ["run", "--silent", "gen"], { cwd: ui, stdio: "inherit" });
-  const saved = process.env.QUELVAR_CLOUD_API_URL;
-  const savedCaptcha = process.env.QUELVAR_TURNSTILE_SCRIPT_URL;
-  process.env.QUELVAR_CLOUD_API_URL = cloudApiUrl(standin);
-  // The captcha stand-in: no test loads the provider's script.
-  process.env.QUELVAR_TURNSTILE_SCRIPT_URL = `${standin.origin}/__standin/turnstile.js?render=explicit`;
+  const inputs = {
+    QUELVAR_CLOUD_API_URL: cloudApiUrl(standin),
+    // The captcha stand-in: no test loads the provider's script.
+    QUELVAR_TURNSTILE_SCRIPT_URL: `${standin.origin}/__standin/turnstile.js?render=explicit`,
+    ...buildEnv(standin, pageOrigin),
+  };
+  const saved = Object.fromEntries(Object.keys(inputs).map((name) => [name, process.env[name]]));
+  Object.assign(process.env, inputs);
   try {
     await vite.build({
       root: ui,
@@ -85,10 +88,10 @@ export async function startRun({ cloudApiUrl = (s) => s.apiUrl } = {}) {
       },
     });
   } finally {
-    if (saved === undefined) delete process.env.QUELVAR_CLOUD_API_URL;
-    else process.env.QUELVAR_CLOUD_API_URL = saved;
-    if (savedCaptcha === undefined) delete process.env.QUELVAR_TURNSTILE_SCRIPT_URL;
-    else process.env.QUELVAR_TURNSTILE_SCRIPT_URL = savedCaptcha;
+    for (const [name, value] of Object.entries(saved)) {
+      if (value === undefined) delete process.env[name];
+      else process.env[name] = value;
+    }
   }
 
   const browser = await chromium.launch({ executablePath: chromiumPath(), headless: true, args: chromiumFlags });
@@ -99,14 +102,16 @@ export async function startRun({ cloudApiUrl = (s) => s.apiUrl } = {}) {
     harnessUrl: `${pageOrigin}/src/test/harness/index.html`,
     /**
      * A fresh context and page. `storage` is written to local storage before any page script;
-     * `initScripts` stand in for outside products. Uncaught page errors fail `check()`.
+     * `initScripts` stand in for outside products, `routes` ([pattern, handler] pairs) answer
+     * requests in place of a server. Uncaught page errors fail `check()`.
      */
-    async open(url, { storage = {}, initScripts = [] } = {}) {
+    async open(url, { storage = {}, initScripts = [], routes = [] } = {}) {
       const context = await browser.newContext();
       await context.addInitScript((entries) => {
         for (const [key, value] of Object.entries(entries)) localStorage.setItem(key, value);
       }, storage);
       for (const script of initScripts) await context.addInitScript(script);
+      for (const [pattern, handler] of routes) await context.route(pattern, handler);
       const page = await context.newPage();
       const pageErrors = [];
       page.on("pageerror", (error) => pageErrors.push(error));

@@ -46,7 +46,7 @@ async function signIn(page, email = demo.email, password = demo.password) {
 }
 
 async function signedIn(page) {
-  await page.getByRole("heading", { name: "Quelvar Desktop" }).waitFor();
+  await page.locator(".frame").waitFor();
 }
 
 async function waitFor(check, what) {

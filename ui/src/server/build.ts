@@ -4,5 +4,7 @@ export const buildInputs = {
   buildId: __QUELVAR_BUILD_ID__,
   cloudApiUrl: __QUELVAR_CLOUD_API_URL__,
   webAppOrigin: __QUELVAR_WEB_APP_ORIGIN__,
+  analyticsGtagUrl: __QUELVAR_ANALYTICS_GTAG_URL__,
+  analyticsClarityUrl: __QUELVAR_ANALYTICS_CLARITY_URL__,
   turnstileScriptUrl: __QUELVAR_TURNSTILE_SCRIPT_URL__,
 } as const;

@@ -1,0 +1,59 @@
+// The stand-in's module access and workspace deletion, with the fixtures a test sets and reset.
+import { after, before, beforeEach, it } from "node:test";
+import assert from "node:assert/strict";
+import { connect, connectNode } from "./deps.mjs";
+import { services } from "./proto.mjs";
+import { startStandin } from "./standin.mjs";
+
+const { Code, ConnectError, createClient } = connect;
+let standin;
+let identity;
+let workspaces;
+
+before(async () => {
+  standin = await startStandin();
+  const transport = connectNode.createConnectTransport({
+    baseUrl: standin.apiUrl,
+    httpVersion: "1.1",
+    useBinaryFormat: true,
+    interceptors: [(next) => (req) => (req.header.set("authorization", "Bearer t"), next(req))],
+  });
+  identity = createClient(services.get("movrane.identity.v1.IdentityService"), transport);
+  workspaces = createClient(services.get("movrane.workspaces.v1.WorkspaceService"), transport);
+});
+after(() => standin.close());
+beforeEach(() => {
+  standin.reset();
+  standin.state.tokens.add("t");
+});
+
+async function code(promise) {
+  try {
+    await promise;
+  } catch (error) {
+    return ConnectError.from(error).code;
+  }
+  assert.fail("the call did not fail");
+}
+
+it("GetModuleVisibility answers the fixture, and reset empties it", async () => {
+  standin.state.moduleVisibility = [{ moduleId: "git", visible: true }];
+  const answer = await identity.getModuleVisibility({ organizationId: "org-demo" });
+  assert.deepEqual(answer.moduleVisibility.map((e) => [e.moduleId, e.visible]), [["git", true]]);
+  standin.reset();
+  standin.state.tokens.add("t");
+  assert.deepEqual((await identity.getModuleVisibility({ organizationId: "org-demo" })).moduleVisibility, []);
+});
+
+it("DeleteWorkspace removes the organisation's workspace only", async () => {
+  assert.equal(await code(workspaces.deleteWorkspace({ id: "ws-demo", organizationId: "org-other" })), Code.NotFound);
+  await workspaces.deleteWorkspace({ id: "ws-demo", organizationId: "org-demo" });
+  assert.equal(standin.state.workspaces.has("ws-demo"), false);
+  assert.equal(await code(workspaces.deleteWorkspace({ id: "ws-demo", organizationId: "org-demo" })), Code.NotFound);
+});
+
+it("both need a signed-in caller", async () => {
+  standin.state.tokens.clear();
+  assert.equal(await code(identity.getModuleVisibility({ organizationId: "org-demo" })), Code.Unauthenticated);
+  assert.equal(await code(workspaces.deleteWorkspace({ id: "ws-demo", organizationId: "org-demo" })), Code.Unauthenticated);
+});

@@ -1,0 +1,37 @@
+// The application frame: title bar with the workspace picker, banners, the module rail and the
+// workspace area, plus the start-up loading and the address keeping that run while it is shown.
+import { Banners } from "./Banners";
+import { useStartupLoading } from "./loading";
+import { Picker } from "./Picker";
+import { Rail } from "./Rail";
+import { useModulePathSync, useWorkspaceRoutes } from "./routeSync";
+import { useShellSession } from "./session";
+import { useRail } from "./useRail";
+import { WorkspaceArea } from "./WorkspaceArea";
+
+export function Frame() {
+  const session = useShellSession();
+  const organizationId = session?.organizationId ?? "";
+  const rail = useRail();
+  useStartupLoading(organizationId);
+  useModulePathSync(rail);
+  useWorkspaceRoutes(organizationId);
+  // Mount points: sync health of the active workspace, the linked-folder watcher (desktop) and
+  // the silent update check four seconds after the frame is first shown.
+
+  return (
+    <div className="frame">
+      <header className="title-bar">
+        <span className="brand">Quelvar</span>
+        <Picker />
+      </header>
+      <Banners />
+      <div className="frame-body">
+        <Rail modules={rail} />
+        <main className="workspace-area">
+          <WorkspaceArea />
+        </main>
+      </div>
+    </div>
+  );
+}

@@ -1,0 +1,62 @@
+// The page's root: picks the page for the address (again on every "popstate") and mounts what
+// every page has: the consent banner, the desktop's pairing dialog, the history keys and the link
+// reader, all inside the one server-data cache.
+import { useEffect, useState, useSyncExternalStore, type ReactNode } from "react";
+import { QueryClientProvider, type QueryClient } from "@tanstack/react-query";
+import { isDesktopHost } from "../host/host";
+import { ConsentBanner } from "./ConsentBanner";
+import { Frame } from "./Frame";
+import { installHistoryKeys } from "./history";
+import { rootChoice, type PageKind } from "./rootChoice";
+import { useShellStore } from "./store";
+import { applyTheme } from "./themes";
+import { SessionGate } from "../server/auth/SessionGate";
+
+function subscribe(listener: () => void): () => void {
+  window.addEventListener("popstate", listener);
+  return () => window.removeEventListener("popstate", listener);
+}
+
+function pageKind(): PageKind {
+  return rootChoice(window.location.pathname, window.location.search, isDesktopHost());
+}
+
+/** A page another part of the interface builds; its slot stays empty until then. */
+function PageSlot({ kind }: { kind: PageKind }) {
+  return <main className="page-slot" data-page={kind} />;
+}
+
+function Page({ kind }: { kind: PageKind }): ReactNode {
+  switch (kind) {
+    case "frame":
+      return (
+        <SessionGate>
+          <Frame />
+        </SessionGate>
+      );
+    case "share":
+    case "desktop-handoff":
+      return <PageSlot kind={kind} />;
+    default:
+      return (
+        <SessionGate>
+          <PageSlot kind={kind} />
+        </SessionGate>
+      );
+  }
+}
+
+export function Root({ queryClient }: { queryClient: QueryClient }) {
+  const kind = useSyncExternalStore(subscribe, pageKind);
+  const theme = useShellStore((s) => s.theme);
+  const [desktop] = useState(isDesktopHost);
+  useEffect(() => applyTheme(theme), [theme]);
+  useEffect(() => (desktop ? installHistoryKeys() : undefined), [desktop]);
+  // Mount points: the desktop's pairing approval dialog and the URL-scheme link reader.
+  return (
+    <QueryClientProvider client={queryClient}>
+      <Page kind={kind} />
+      {!desktop && <ConsentBanner />}
+    </QueryClientProvider>
+  );
+}

@@ -1,0 +1,25 @@
+// The shell's server clients, over the page's transport (a test may hand in its own).
+import { createClient as createConnectClient, type Client, type Transport } from "@connectrpc/connect";
+import type { DescService } from "@bufbuild/protobuf";
+import { createClient } from "../server";
+import { IdentityService } from "../gen/movrane/identity/v1/identity_pb.js";
+import { WorkspaceService } from "../gen/movrane/workspaces/v1/workspaces_pb.js";
+import { QuelvarService } from "../gen/movrane/quelvar/v1/quelvar_pb.js";
+
+let transport: Transport | undefined;
+const clients = new Map<DescService, unknown>();
+
+function client<S extends DescService>(service: S): Client<S> {
+  if (!clients.has(service)) clients.set(service, transport ? createConnectClient(service, transport) : createClient(service));
+  return clients.get(service) as Client<S>;
+}
+
+export const identityClient = () => client(IdentityService);
+export const workspaceClient = () => client(WorkspaceService);
+export const quelvarClient = () => client(QuelvarService);
+
+/** For tests: every shell client from now on goes over this transport. */
+export function setShellTransport(next: Transport | undefined): void {
+  transport = next;
+  clients.clear();
+}
