@@ -73,6 +73,9 @@ function storedRecord(expiresInMs) {
 
 describe("password sign-in", () => {
   it("refuses a 7-character password before any call, then signs in, stores and stays signed in", async () => {
+    // Once signed in the frame asks for the module map again and stores that answer in the
+    // session; the stand-in gives it the same map as the sign-in reply.
+    run.standin.state.moduleVisibility = [{ moduleId: "tests", visible: true }];
     const page = await openWithClock();
     await page.getByRole("heading", { name: "Sign in to continue" }).waitFor();
     assert.equal(await page.getByText("Quelvar workspace").count(), 1);

@@ -1,7 +1,7 @@
 // The shell services' operations the interface calls, typed: the running version, the updater's
 // check and install with its download events, restart, the current and handed-over quelvar links,
 // and opening an address with the system. Thin calls through the host wrapper; no UI logic here.
-import { createChannel, invoke, listen } from "./host";
+import { createChannel, invoke, isDesktopHost, listen } from "./host";
 
 /** An update the check offers; `handle` names it until the next check or a successful install. */
 export interface UpdateOffer {
@@ -60,4 +60,17 @@ export function onNewLinks(handler: (links: string[]) => void): Promise<() => Pr
 /** Opens an http, https, mailto or tel address with the system's handler. */
 export async function openUrl(url: string): Promise<void> {
   await invoke<null>("plugin:opener|open_url", { url });
+}
+
+/**
+ * Opens an outside address: the system's handler through the opener in the desktop, else (in a
+ * browser, or when the opener refuses) a new browsing context without opener or referrer.
+ */
+export async function openExternal(url: string): Promise<void> {
+  try {
+    if (!isDesktopHost()) throw new Error("no host");
+    await openUrl(url);
+  } catch {
+    window.open(url, "_blank", "noopener,noreferrer");
+  }
 }

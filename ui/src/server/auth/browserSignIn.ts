@@ -2,7 +2,7 @@
 // the desktop build's hand-off to the system browser with PKCE, whose result comes back as a
 // "quelvar://auth/callback" link. The running sign-in and an early result outlive the screen.
 import { create } from "zustand";
-import { invoke, isDesktopHost } from "../../host/host";
+import { openExternal } from "../../host/services";
 import { readStored, removeStored, writeStored } from "../storage";
 import { validReturnPath } from "./rules";
 
@@ -102,14 +102,6 @@ let latestStart = 0;
 let heldResult: DesktopResult | null = null;
 let listener: ((result: DesktopResult) => void) | null = null;
 
-async function openInBrowser(url: string): Promise<void> {
-  try {
-    if (!isDesktopHost()) throw new Error("no host");
-    await invoke("plugin:opener|open_url", { url });
-  } catch {
-    window.open(url, "_blank", "noopener,noreferrer");
-  }
-}
 
 export interface DesktopStart {
   random?: Random;
@@ -132,7 +124,7 @@ export async function startDesktopSignIn(startUrl: string, label: string, deps: 
   url.searchParams.set("redirect", `/auth/desktop-handoff?${new URLSearchParams({ state })}`);
   url.searchParams.set("code_challenge", challenge);
   url.searchParams.set("code_challenge_method", "S256");
-  await (deps.open ?? openInBrowser)(url.toString());
+  await (deps.open ?? openExternal)(url.toString());
   return true;
 }
 
