@@ -511,6 +511,7 @@ TEST_F(FolderSyncDriver, RefusedPermissionsAsAnUnprivilegedUser) {
   const Outcome locked = as_user("folder_sync_list", R"({"root":"$R2","dir":""})");
   EXPECT_EQ(locked.status, 1) << locked.out;
   EXPECT_EQ(locked.err_line(), with_root("$R2/locked: Permission denied (os error 13)"));
+  fs::permissions(home_ / "R2/locked", fs::perms::owner_all);  // so that the folder can be removed
 }
 
 TEST_F(FolderSyncDriver, DeviceNameFromTheEnvironment) {
