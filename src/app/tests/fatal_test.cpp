@@ -1,8 +1,10 @@
 // The fatal start-up stops of the real program: exit status 101 and their one line on stderr.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -50,4 +52,20 @@ TEST(FatalStops, ContextCannotBeBuilt) {
                             "/index.html\n"),
             std::string::npos)
       << out.output;
+}
+
+TEST(FatalStops, MainWindowCannotBeMade) {
+  // A real display of its own, so start-up reaches the window; the shim refuses only the window
+  // icon's pixbuf. Fresh homes keep the run away from the user's data.
+  char pattern[] = "/tmp/quelvar-fatal-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string home = pattern;
+  auto out = run_shell("xvfb-run -a env -u WAYLAND_DISPLAY HOME='" + home + "' XDG_DATA_HOME='" + home +
+                       "/data' XDG_CACHE_HOME='" + home + "/cache' XDG_CONFIG_HOME='" + home +
+                       "/config' DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/bus LD_PRELOAD='" QUELVAR_PIXBUF_SHIM
+                       "' timeout 120 '" QUELVAR_EXE "'");
+  std::filesystem::remove_all(home);
+  EXPECT_EQ(out.status, 101) << out.output;
+  EXPECT_NE(out.output.find("Failed to setup app: the window icon cannot be made\n"), std::string::npos) << out.output;
+  EXPECT_EQ(out.output.find("error while running"), std::string::npos) << out.output;
 }

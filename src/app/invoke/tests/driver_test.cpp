@@ -6,12 +6,14 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -26,6 +28,13 @@ using quelvar::testing::Outcome;
 using quelvar::testing::run;
 
 const fs::path kSharedMarker = "/usr/share/quelvar/installed-by";
+
+struct Row {
+  std::string command;
+  std::string args;
+  int status;           // 0: `expected` is the last line of standard output; 1: standard error
+  std::string expected;
+};
 
 class Driver : public ::testing::Test {
  protected:
@@ -63,16 +72,23 @@ class Driver : public ::testing::Test {
     return run(argv, env_);
   }
 
+  // Runs the row and compares the exact result or rejection with what the row expects.
+  void check(const Row& row) {
+    const Outcome outcome = invoke(row.command, row.args);
+    const std::string where = row.command + " " + row.args;
+    EXPECT_EQ(outcome.status, row.status) << where << "\nstdout: " << outcome.out << "\nstderr: " << outcome.err;
+    if (row.status == 0) {
+      EXPECT_EQ(outcome.last_out_line(), row.expected) << where;
+      EXPECT_EQ(outcome.err, "") << where;
+    } else {
+      EXPECT_EQ(outcome.err_line(), row.expected) << where;
+      EXPECT_EQ(outcome.out, "") << where;
+    }
+  }
+
   static inline std::optional<std::string> saved_marker_;
   fs::path home_;
   std::map<std::string, std::string> env_;
-};
-
-struct Row {
-  std::string command;
-  std::string args;
-  int status;           // 0: `expected` is the last line of standard output; 1: standard error
-  std::string expected;
 };
 
 std::string missing(const std::string& command, const std::string& key) {
@@ -206,18 +222,7 @@ TEST_F(Driver, CommandTable) {
        bad("folder_sync_write", "path", "invalid type: integer `5`, expected a string")},
       {"folder_sync_remove", R"({"root":"/r"})", 1, missing("folder_sync_remove", "path")},
   };
-  for (const Row& row : rows) {
-    const Outcome outcome = invoke(row.command, row.args);
-    const std::string where = row.command + " " + row.args;
-    EXPECT_EQ(outcome.status, row.status) << where << "\nstdout: " << outcome.out << "\nstderr: " << outcome.err;
-    if (row.status == 0) {
-      EXPECT_EQ(outcome.last_out_line(), row.expected) << where;
-      EXPECT_EQ(outcome.err, "") << where;
-    } else {
-      EXPECT_EQ(outcome.err_line(), row.expected) << where;
-      EXPECT_EQ(outcome.out, "") << where;
-    }
-  }
+  for (const Row& row : rows) check(row);
 }
 
 TEST_F(Driver, MissingArgumentsMeanAnEmptyObject) {
@@ -273,6 +278,254 @@ TEST_F(Driver, FolderSyncThroughBlockingJobs) {
   EXPECT_EQ(refused.status, 1);
   EXPECT_EQ(refused.out, "");
   EXPECT_FALSE(refused.err_line().empty());
+}
+
+// Folder sync end to end on a real folder: each row runs the driver once, in the order shown, on
+// the same folder; "$R" in a row stands for that folder. `then` checks the disk after the row.
+class FolderSyncDriver : public Driver {
+ protected:
+  struct FolderRow {
+    Row row;
+    std::function<void()> then = {};
+  };
+
+  void SetUp() override {
+    Driver::SetUp();
+    root_ = home_ / "R";
+    fs::create_directories(root_);
+  }
+
+  void put(const fs::path& file, const std::string& bytes, fs::perms mode = fs::perms::unknown) {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << bytes;
+    if (mode != fs::perms::unknown) fs::permissions(file, mode);
+  }
+  static std::string bytes_of(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  std::string with_root(std::string text) const {
+    for (auto at = text.find("$R"); at != std::string::npos; at = text.find("$R", at)) {
+      text.replace(at, 2, root_.string());
+    }
+    return text;
+  }
+  void run_rows(const std::vector<FolderRow>& rows) {
+    for (const FolderRow& r : rows) {
+      check({r.row.command, with_root(r.row.args), r.row.status, with_root(r.row.expected)});
+      if (r.then) r.then();
+    }
+  }
+  static bool present(const fs::path& path) { return fs::exists(fs::symlink_status(path)); }
+
+  fs::path root_;
+};
+
+std::string is_not_inside(const std::string& text) { return text + " is not a path inside the linked folder."; }
+
+TEST_F(FolderSyncDriver, ListReadWriteAndRemoveOnARealFolder) {
+  const mode_t saved_umask = umask(022);  // the driver inherits it; the new file's mode is asserted
+  const fs::path R = root_, outside = home_ / "O", victim = home_ / "V";
+  put(R / "a.yaml", "a: 1\n");
+  put(R / "B.yaml", "b: 1\n");
+  put(R / ".yaml", "dot: 1\n");
+  put(R / "c/d.yaml", "d: 1\n");
+  put(R / ".git/x.yaml", "x: 1\n");
+  put(R / "node_modules/y.yaml", "y: 1\n");
+  put(R / "Node_modules/z.yaml", "z: 1\n");
+  put(R / "x.yml", "x: 1\n");
+  put(R / "x.YAML", "x: 1\n");
+  put(R / "big.yaml", std::string(1'048'577, 'b'));
+  put(R / "bad.yaml", "bad: \xFF\n");
+  fs::create_symlink("a.yaml", R / "link.yaml");
+  fs::create_directories(outside);
+  fs::create_symlink(outside, R / "requests");
+  fs::create_symlink(R, home_ / "L");
+  put(victim, "victim bytes\n");
+  fs::create_symlink(victim, R / "a.yaml.quelvar-tmp");
+  put(R / "m.yaml", "mode: 600\n", fs::perms::owner_read | fs::perms::owner_write);
+
+  const std::vector<FolderRow> rows = {
+      // listing
+      {{"folder_sync_list", R"({"root":"$R","dir":""})", 0,
+        R"([{"path":".yaml","content":"dot: 1\n"},{"path":"B.yaml","content":"b: 1\n"},)"
+        R"({"path":"Node_modules/z.yaml","content":"z: 1\n"},{"path":"a.yaml","content":"a: 1\n"},)"
+        R"({"path":"c/d.yaml","content":"d: 1\n"},{"path":"m.yaml","content":"mode: 600\n"}])"}},
+      {{"folder_sync_list", R"({"root":"$R","dir":"c"})", 0, R"([{"path":"d.yaml","content":"d: 1\n"}])"}},
+      {{"folder_sync_list", R"({"root":"$R/absent","dir":""})", 0, "[]"}},
+      {{"folder_sync_list", R"({"root":"$R","dir":"a.yaml"})", 1, "$R/a.yaml: Not a directory (os error 20)"}},
+      {{"folder_sync_list", R"({"root":"$R","dir":"requests"})", 1,
+        "$R/requests is a link; linked folders are not followed."}},
+      {{"folder_sync_list", R"({"root":"$R/../L","dir":"c"})", 0, R"([{"path":"d.yaml","content":"d: 1\n"}])"}},
+      // reading
+      {{"folder_sync_read", R"({"root":"$R","path":"a.yaml"})", 0, R"("a: 1\n")"}},
+      {{"folder_sync_read", R"({"root":"$R","path":"absent.yaml"})", 0, "null"}},
+      {{"folder_sync_read", R"({"root":"$R","path":"c"})", 1, "$R/c: Is a directory (os error 21)"}},
+      {{"folder_sync_read", R"({"root":"$R","path":"bad.yaml"})", 1,
+        "$R/bad.yaml: stream did not contain valid UTF-8"}},
+      {{"folder_sync_read", R"({"root":"$R","path":"link.yaml"})", 1,
+        "$R/link.yaml is a link; linked folders are not followed."}},
+      // refused paths and roots, one command each
+      {{"folder_sync_list", R"({"root":"$R","dir":"a/"})", 1, is_not_inside("a/")}},
+      {{"folder_sync_read", R"({"root":"$R","path":"/a"})", 1, is_not_inside("/a")}},
+      {{"folder_sync_write", R"({"root":"$R","path":"a//b","content":"x"})", 1, is_not_inside("a//b")}},
+      {{"folder_sync_remove", R"({"root":"$R","path":"./a"})", 1, is_not_inside("./a")}},
+      {{"folder_sync_read", R"({"root":"$R","path":"a/../b"})", 1, is_not_inside("a/../b")}},
+      {{"folder_sync_write", R"({"root":"$R","path":"a\\b","content":"x"})", 1, is_not_inside("a\\b")}},
+      {{"folder_sync_read", R"({"root":"rel/x","path":"a.yaml"})", 1, "The folder must be a full path."}},
+      {{"folder_sync_write", R"({"root":"$R","path":"","content":"x"})", 1, "Name a file inside the linked folder."}},
+      {{"folder_sync_remove", R"({"root":"$R","path":""})", 1, "Name a file inside the linked folder."},
+       [&] { EXPECT_TRUE(fs::is_directory(R)); }},
+      // writing
+      {{"folder_sync_write", R"({"root":"$R","path":"requests/x.yaml","content":"k: v"})", 1,
+        "$R/requests is a link; linked folders are not followed."},
+       [&] { EXPECT_TRUE(fs::is_empty(outside)); }},
+      {{"folder_sync_write", R"({"root":"$R","path":"a.yaml","content":"a: 2\n"})", 0, "null"},
+       [&] {
+         EXPECT_EQ(bytes_of(victim), "victim bytes\n");
+         EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(R / "a.yaml")));
+         EXPECT_FALSE(present(R / "a.yaml.quelvar-tmp"));
+       }},
+      {{"folder_sync_read", R"({"root":"$R","path":"a.yaml"})", 0, R"("a: 2\n")"}},
+      {{"folder_sync_write", R"({"root":"$R-new","path":"c/d/e.yaml","content":"e: \"1\"\n"})", 0, "null"},
+       [&] {
+         EXPECT_EQ(bytes_of(home_ / "R-new/c/d/e.yaml"), "e: \"1\"\n");
+         EXPECT_FALSE(present(home_ / "R-new/c/d/e.yaml.quelvar-tmp"));
+       }},
+      {{"folder_sync_read", R"({"root":"$R-new","path":"c/d/e.yaml"})", 0, R"("e: \"1\"\n")"}},
+      {{"folder_sync_write", R"({"root":"$R","path":"m.yaml","content":"mode: 644\n"})", 0, "null"},
+       [&] {
+         EXPECT_EQ(fs::status(R / "m.yaml").permissions(),
+                   fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+       }},
+      {{"folder_sync_write", R"({"root":"$R","path":"c","content":"x"})", 1, "$R/c: Is a directory (os error 21)"},
+       [&] {
+         EXPECT_FALSE(present(R / "c..quelvar-tmp"));
+         EXPECT_EQ(bytes_of(R / "c/d.yaml"), "d: 1\n");
+       }},
+      // removing
+      {{"folder_sync_remove", R"({"root":"$R-new","path":"c/d/e.yaml"})", 0, "null"},
+       [&] {
+         EXPECT_TRUE(fs::is_directory(home_ / "R-new"));
+         EXPECT_FALSE(present(home_ / "R-new/c"));
+       }},
+      {{"folder_sync_write", R"({"root":"$R","path":"c/d/e.yaml","content":"e: 1\n"})", 0, "null"}},
+      {{"folder_sync_remove", R"({"root":"$R/","path":"c/d/e.yaml"})", 0, "null"},
+       [&] {
+         EXPECT_FALSE(present(R / "c/d"));
+         EXPECT_EQ(bytes_of(R / "c/d.yaml"), "d: 1\n");
+       }},
+      {{"folder_sync_remove", R"({"root":"$R","path":"absent.yaml"})", 0, "null"}},
+      {{"folder_sync_remove", R"({"root":"$R","path":"c"})", 1, "$R/c: Is a directory (os error 21)"},
+       [&] { EXPECT_TRUE(fs::is_directory(R / "c")); }},
+  };
+  run_rows(rows);
+  umask(saved_umask);
+}
+
+TEST_F(FolderSyncDriver, RefusedCallsDoNotCreateTheRoot) {
+  root_ = home_ / "not-yet";
+  const std::vector<FolderRow> rows = {
+      {{"folder_sync_write", R"({"root":"$R","path":"a.yaml"})", 1, missing("folder_sync_write", "content")}},
+      {{"folder_sync_write", R"({"root":"$R","path":5,"content":"x"})", 1,
+        bad("folder_sync_write", "path", "invalid type: integer `5`, expected a string")}},
+      {{"folder_sync_write", R"({"root":"$R","path":"a/../b.yaml","content":"x"})", 1, is_not_inside("a/../b.yaml")}},
+      {{"folder_sync_write", R"({"root":"$R","path":"","content":"x"})", 1, "Name a file inside the linked folder."}},
+      {{"folder_sync_remove", R"({"root":"$R","path":"a.yaml"})", 0, "null"}},
+      {{"folder_sync_list", R"({"root":"$R","dir":"c"})", 0, "[]"}},
+      {{"folder_sync_read", R"({"root":"$R","path":"a.yaml"})", 0, "null"}},
+  };
+  for (const FolderRow& row : rows) {
+    run_rows({row});
+    EXPECT_FALSE(present(root_)) << row.row.command << " " << row.row.args;
+  }
+  // The same folder does come into being on a write the arguments allow.
+  run_rows({{{"folder_sync_write", R"({"root":"$R","path":"a.yaml","content":"x"})", 0, "null"}}});
+  EXPECT_TRUE(fs::is_directory(root_));
+}
+
+TEST_F(FolderSyncDriver, ArgumentErrorsWithAValidRoot) {
+  put(root_ / "a.yaml", "a: 1\n");
+  run_rows({
+      {{"folder_sync_read", R"({"root":"$R","path":5})", 1,
+        bad("folder_sync_read", "path", "invalid type: integer `5`, expected a string")}},
+      {{"folder_sync_list", R"({"root":"$R","dir":null})", 1,
+        bad("folder_sync_list", "dir", "invalid type: null, expected a string")}},
+      {{"folder_sync_remove", R"({"root":"$R","path":["a.yaml"]})", 1,
+        bad("folder_sync_remove", "path", "invalid type: sequence, expected a string")},
+       [&] { EXPECT_EQ(bytes_of(root_ / "a.yaml"), "a: 1\n"); }},
+      {{"folder_sync_write", R"({"root":"$R","path":"a.yaml","content":7})", 1,
+        bad("folder_sync_write", "content", "invalid type: integer `7`, expected a string")},
+       [&] { EXPECT_EQ(bytes_of(root_ / "a.yaml"), "a: 1\n"); }},
+  });
+}
+
+TEST_F(FolderSyncDriver, ManyFilesAndDeepTrees) {
+  for (int i = 0; i < 20'000; ++i) put(root_ / "many" / ("f" + std::to_string(i) + ".yaml"), "i: 1\n");
+  const Outcome fine = invoke("folder_sync_list", with_root(R"({"root":"$R","dir":"many"})"));
+  EXPECT_EQ(fine.status, 0) << fine.err;
+  std::size_t listed = 0;
+  for (auto at = fine.out.find("\"path\":"); at != std::string::npos; at = fine.out.find("\"path\":", at + 1)) ++listed;
+  EXPECT_EQ(listed, 20'000u);
+  put(root_ / "many/one-more.yaml", "one: more\n");
+  run_rows({{{"folder_sync_list", R"({"root":"$R","dir":"many"})", 1,
+              "The folder holds too many files to be a collection folder."}}});
+  fs::remove_all(root_ / "many");
+
+  std::string dir;
+  for (int level = 1; level <= 33; ++level) dir += "d" + std::to_string(level) + "/";
+  put(root_ / (dir.substr(0, dir.rfind("d33/")) + "at32.yaml"), "level: 32\n");
+  put(root_ / (dir + "at33.yaml"), "level: 33\n");
+  run_rows({{{"folder_sync_list", R"({"root":"$R","dir":""})", 0,
+              R"([{"path":")" + dir.substr(0, dir.rfind("d33/")) + R"(at32.yaml","content":"level: 32\n"}])"}}});
+}
+
+// Permission failures need a user the system refuses: as root the driver runs as "nobody",
+// through a copy of it in the test's folder where that user can reach it.
+TEST_F(FolderSyncDriver, RefusedPermissionsAsAnUnprivilegedUser) {
+  const fs::path copy = home_ / "quelvar-invoke";
+  fs::copy_file(QUELVAR_INVOKE, copy);
+  std::vector<std::string> prefix;
+  if (geteuid() == 0) {
+    prefix = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
+    fs::permissions(home_, fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(home_ / "config", fs::perms::all);
+  }
+  put(root_ / "a.yaml", "a: 1\n");
+  put(root_ / "s.yaml", "s: 1\n", fs::perms::none);
+  fs::create_directories(home_ / "R2/locked");
+  fs::permissions(home_ / "R2/locked", fs::perms::none);
+  const auto as_user = [&](const std::string& command, const std::string& args) {
+    std::vector<std::string> argv = prefix;
+    argv.push_back(copy.string());
+    argv.push_back(command);
+    argv.push_back(with_root(args));
+    return run(argv, env_);
+  };
+  const Outcome read = as_user("folder_sync_read", R"({"root":"$R","path":"s.yaml"})");
+  EXPECT_EQ(read.status, 1) << read.out;
+  EXPECT_EQ(read.err_line(), with_root("$R/s.yaml: Permission denied (os error 13)"));
+  const Outcome listed = as_user("folder_sync_list", R"({"root":"$R","dir":""})");
+  EXPECT_EQ(listed.status, 0) << listed.err;
+  EXPECT_EQ(listed.out, "[{\"path\":\"a.yaml\",\"content\":\"a: 1\\n\"}]\n");
+  const Outcome locked = as_user("folder_sync_list", R"({"root":"$R2","dir":""})");
+  EXPECT_EQ(locked.status, 1) << locked.out;
+  EXPECT_EQ(locked.err_line(), with_root("$R2/locked: Permission denied (os error 13)"));
+  fs::permissions(home_ / "R2/locked", fs::perms::owner_all);  // so that the folder can be removed
+}
+
+TEST_F(FolderSyncDriver, DeviceNameFromTheEnvironment) {
+  const std::pair<std::map<std::string, std::string>, std::string> rows[] = {
+      {{{"HOSTNAME", "  box1 \n"}}, "\"box1\""},
+      {{{"HOSTNAME", "  box1 \n"}, {"COMPUTERNAME", "pc"}}, "\"pc\""},
+      {{{"HOSTNAME", "box1"}, {"COMPUTERNAME", " \t"}}, "\"box1\""},
+  };
+  for (const auto& [variables, expected] : rows) {
+    env_.erase("HOSTNAME");
+    for (const auto& [name, value] : variables) env_[name] = value;
+    check({"folder_sync_device_name", "{}", 0, expected});
+    env_.erase("COMPUTERNAME");
+  }
 }
 
 // The driver over its test table: a call held open while follow-up commands from standard input
