@@ -5,6 +5,7 @@ import { cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { setSession, signOut } from "../server/auth/store";
 import { railModules } from "./modules";
 import { Rail } from "./Rail";
+import { sessionRecord, testUser } from "../test/session";
 import { reloadShellStore, useShellStore } from "./store";
 
 const modules = railModules({ userMap: {}, workspaceMap: {}, permissions: ["*"] });
@@ -12,17 +13,14 @@ const modules = railModules({ userMap: {}, workspaceMap: {}, permissions: ["*"] 
 beforeEach(() => {
   localStorage.clear();
   reloadShellStore();
-  setSession({
-    accessToken: "tok",
-    accessTokenExpiresAt: new Date(Date.now() + 3_600_000).toISOString(),
-    user: { id: "u", email: "bob.stone@x.io", displayName: "", status: "", createdAt: "", updatedAt: "", emailVerified: true },
-    organizationId: "o",
-    organizationName: "",
-    organizationSlug: "",
-    roles: [],
-    permissions: ["*"],
-    moduleVisibility: {},
-  });
+  setSession(
+    sessionRecord({
+      user: testUser({ id: "u", email: "bob.stone@x.io", displayName: "", status: "" }),
+      organizationId: "o",
+      organizationName: "",
+      organizationSlug: "",
+    }),
+  );
 });
 afterEach(() => {
   cleanup();

@@ -7,6 +7,7 @@ import { WorkspaceService } from "../gen/movrane/workspaces/v1/workspaces_pb.js"
 import { setSession, signOut } from "../server/auth/store";
 import type { SessionRecord } from "../server";
 import { setShellTransport } from "./clients";
+import { sessionRecord, testUser } from "../test/session";
 import { pushEscape } from "./escape";
 import HomeWorkspace from "./home/HomeWorkspace";
 import { Picker } from "./Picker";
@@ -14,18 +15,12 @@ import { reloadShellStore, useShellStore } from "./store";
 import { WorkspaceBoundary } from "./WorkspaceArea";
 
 function session(change: Partial<SessionRecord> = {}): SessionRecord {
-  return {
-    accessToken: "tok",
-    accessTokenExpiresAt: new Date(Date.now() + 3_600_000).toISOString(),
-    user: { id: "u1", email: "ana@x.io", displayName: "ana.maria_lopez", status: "active", createdAt: "", updatedAt: "", emailVerified: true },
-    organizationId: "org",
-    organizationName: "Org",
-    organizationSlug: "org",
+  return sessionRecord({
+    user: testUser({ email: "ana@x.io", displayName: "ana.maria_lopez" }),
     roles: ["org_admin"],
     permissions: ["module:quelvar:view"],
-    moduleVisibility: {},
     ...change,
-  };
+  });
 }
 
 beforeEach(() => {

@@ -7,23 +7,13 @@ import { IdentityService } from "../gen/movrane/identity/v1/identity_pb.js";
 import { WorkspaceService } from "../gen/movrane/workspaces/v1/workspaces_pb.js";
 import { QuelvarService } from "../gen/movrane/quelvar/v1/quelvar_pb.js";
 import { getSession, setSession, signOut } from "../server/auth/store";
-import type { SessionRecord } from "../server";
 import { setShellTransport } from "./clients";
+import { sessionRecord } from "../test/session";
 import { useStartupLoading } from "./loading";
 import { findRequestWorkspace } from "./routeSync";
 import { reloadShellStore, storageKeys, useShellStore } from "./store";
 
-const record: SessionRecord = {
-  accessToken: "tok",
-  accessTokenExpiresAt: new Date(Date.now() + 3_600_000).toISOString(),
-  user: { id: "u1", email: "a@x.io", displayName: "A", status: "active", createdAt: "", updatedAt: "", emailVerified: true },
-  organizationId: "org",
-  organizationName: "Org",
-  organizationSlug: "org",
-  roles: [],
-  permissions: ["*"],
-  moduleVisibility: {},
-};
+const record = sessionRecord();
 
 beforeEach(() => {
   localStorage.clear();

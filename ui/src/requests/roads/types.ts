@@ -1,5 +1,6 @@
 // The records every caller hands to the roads and gets back, and the host's wire records they
 // are converted to and from.
+import type { ReflectionMethod } from "../model/settings";
 
 export interface Header {
   name: string;
@@ -126,15 +127,6 @@ export interface ReflectionRequest {
   plaintext: boolean;
   skipTlsVerification: boolean;
   tlsServerName: string;
-}
-
-export interface ReflectionMethod {
-  serviceName: string;
-  methodName: string;
-  inputType: string;
-  outputType: string;
-  clientStreaming: boolean;
-  serverStreaming: boolean;
 }
 
 export interface ReflectionResponse {

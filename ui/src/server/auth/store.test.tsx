@@ -7,21 +7,11 @@ import { mfaRequiredEvent, sessionExpiredEvent } from "../transport";
 import { getSession, hasPermission, onSignOut, setSession, signOut, useSession } from "./store";
 import { SessionGate } from "./SessionGate";
 import { supportView, titles } from "./strings";
+import { testUser, sessionRecord } from "../../test/session";
 
-const user = { id: "u1", email: "ana@example.org", displayName: "Ana", status: "active", createdAt: "", updatedAt: "", emailVerified: true };
+const user = testUser({ email: "ana@example.org", displayName: "Ana" });
 function record(extra: Partial<SessionRecord> = {}): SessionRecord {
-  return {
-    accessToken: "tok",
-    accessTokenExpiresAt: new Date(Date.now() + 3_600_000).toISOString(),
-    user,
-    organizationId: "o1",
-    organizationName: "Org",
-    organizationSlug: "org",
-    roles: ["member"],
-    permissions: ["collections.read"],
-    moduleVisibility: {},
-    ...extra,
-  };
+  return sessionRecord({ user, organizationId: "o1", roles: ["member"], permissions: ["collections.read"], ...extra });
 }
 
 afterEach(() => {
