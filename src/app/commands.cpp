@@ -245,38 +245,29 @@ asio::awaitable<Reply> folder_sync_remove(Invocation inv) {
       std::move(inv), {"root", "path"}, [](const Texts& t) { return folder_sync::remove(t[0], t[1]); }, null_value);
 }
 
-shell::Command inline_row(std::string_view name, shell::InlineBody body) {
-  return {name, shell::Placement::inline_on_main, std::move(body), {}, {}};
-}
-
-shell::Command task_row(std::string_view name, shell::TaskBody body,
-                        std::vector<std::string_view> channel_keys = {}) {
-  return {name, shell::Placement::task, {}, std::move(body), std::move(channel_keys)};
-}
-
 }  // namespace
 
 const shell::CommandTable& command_table() {
   static const shell::CommandTable table = {
-      inline_row("cancel_http", cancel_http),
-      inline_row("install_source", install_source_command),
-      inline_row("web_agent_status", web_agent_status),
-      inline_row("web_agent_revoke", web_agent_revoke),
-      inline_row("web_agent_answer_pairing", web_agent_answer_pairing),
-      inline_row("web_agent_set_extra_origins", web_agent_set_extra_origins),
-      inline_row("folder_sync_device_name", folder_sync_device_name),
-      task_row("execute_http", execute_http),
-      task_row("execute_http_stream", execute_http_stream, {"onChunk"}),
-      task_row("local_model_list", local_model_list),
-      task_row("local_model_chat", local_model_chat),
-      task_row("oauth2_authorize", oauth2_authorize),
-      task_row("execute_grpc", execute_grpc),
-      task_row("inspect_grpc_reflection", inspect_grpc_reflection),
-      task_row("web_agent_set_enabled", web_agent_set_enabled),
-      task_row("folder_sync_list", folder_sync_list),
-      task_row("folder_sync_read", folder_sync_read),
-      task_row("folder_sync_write", folder_sync_write),
-      task_row("folder_sync_remove", folder_sync_remove),
+      shell::inline_command("cancel_http", cancel_http),
+      shell::inline_command("install_source", install_source_command),
+      shell::inline_command("web_agent_status", web_agent_status),
+      shell::inline_command("web_agent_revoke", web_agent_revoke),
+      shell::inline_command("web_agent_answer_pairing", web_agent_answer_pairing),
+      shell::inline_command("web_agent_set_extra_origins", web_agent_set_extra_origins),
+      shell::inline_command("folder_sync_device_name", folder_sync_device_name),
+      shell::task_command("execute_http", execute_http),
+      shell::task_command("execute_http_stream", execute_http_stream, {"onChunk"}),
+      shell::task_command("local_model_list", local_model_list),
+      shell::task_command("local_model_chat", local_model_chat),
+      shell::task_command("oauth2_authorize", oauth2_authorize),
+      shell::task_command("execute_grpc", execute_grpc),
+      shell::task_command("inspect_grpc_reflection", inspect_grpc_reflection),
+      shell::task_command("web_agent_set_enabled", web_agent_set_enabled),
+      shell::task_command("folder_sync_list", folder_sync_list),
+      shell::task_command("folder_sync_read", folder_sync_read),
+      shell::task_command("folder_sync_write", folder_sync_write),
+      shell::task_command("folder_sync_remove", folder_sync_remove),
   };
   return table;
 }

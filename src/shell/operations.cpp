@@ -22,10 +22,6 @@ Reply text_reply(std::string_view text) {
 
 Reply null_reply() { return resolved("null"); }
 
-Command row(std::string_view name, InlineBody body) {
-  return {name, Placement::inline_on_main, std::move(body), {}, {}};
-}
-
 // The payload as the emitter gave it (null when absent).
 std::string payload_of(const Invocation& inv) {
   const auto it = inv.args.find("payload");
@@ -114,30 +110,33 @@ Reply restart(const Invocation& inv) {
 
 CommandTable builtin_operations() {
   return {
-      row("plugin:app|version", [](const Invocation& inv) { return text_reply(application(inv).context.config->version); }),
-      row("plugin:app|name", [](const Invocation& inv) { return text_reply(application(inv).context.config->product_name); }),
-      row("plugin:app|identifier", [](const Invocation& inv) { return text_reply(application(inv).context.config->identifier); }),
-      row("plugin:app|shell_version", [](const Invocation&) { return text_reply(kVersion); }),
-      row("plugin:event|listen", listen),
-      row("plugin:event|unlisten", unlisten),
-      row("plugin:event|emit", emit),
-      row("plugin:event|emit_to", emit_to),
+      inline_command("plugin:app|version",
+                     [](const Invocation& inv) { return text_reply(application(inv).context.config->version); }),
+      inline_command("plugin:app|name",
+                     [](const Invocation& inv) { return text_reply(application(inv).context.config->product_name); }),
+      inline_command("plugin:app|identifier",
+                     [](const Invocation& inv) { return text_reply(application(inv).context.config->identifier); }),
+      inline_command("plugin:app|shell_version", [](const Invocation&) { return text_reply(kVersion); }),
+      inline_command("plugin:event|listen", listen),
+      inline_command("plugin:event|unlisten", unlisten),
+      inline_command("plugin:event|emit", emit),
+      inline_command("plugin:event|emit_to", emit_to),
   };
 }
 
 void install_deep_link(Application& app) {
-  set_operation(app, row("plugin:deep-link|get_current", get_current));
+  set_operation(app, inline_command("plugin:deep-link|get_current", get_current));
   handle_link_arguments(app, app.arguments);
 }
 
 void install_opener(Application& app) {
   app.opener = true;
-  set_operation(app, row("plugin:opener|open_url", open_url));
+  set_operation(app, inline_command("plugin:opener|open_url", open_url));
 }
 
 void install_process(Application& app) {
-  set_operation(app, row("plugin:process|exit", exit_with_code));
-  set_operation(app, row("plugin:process|restart", restart));
+  set_operation(app, inline_command("plugin:process|exit", exit_with_code));
+  set_operation(app, inline_command("plugin:process|restart", restart));
 }
 
 }  // namespace quelvar::shell

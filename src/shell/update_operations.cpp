@@ -11,6 +11,7 @@
 #include "shell/ipc/arguments.h"
 #include "shell/tasks/task_pool.h"
 #include "shell/updater/updater.h"
+#include "support/json_write.h"
 
 namespace quelvar::shell {
 
@@ -28,10 +29,6 @@ std::shared_ptr<UpdaterState> state_of(const Invocation& inv) {
   return static_cast<Application&>(*inv.app).updater;
 }
 
-std::string compact(const nlohmann::ordered_json& value) {
-  return value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
-}
-
 asio::awaitable<Reply> check(Invocation inv) {
   const std::shared_ptr<UpdaterState> state = state_of(inv);
   if (state->unusable) co_return rejected(*state->unusable);
@@ -39,7 +36,7 @@ asio::awaitable<Reply> check(Invocation inv) {
   const support::Result<std::optional<updater::UpdateInfo>> offer = co_await run_blocking(std::move(job));
   if (!offer) co_return rejected(offer.message());
   if (!*offer) co_return resolved("null");
-  co_return resolved(compact(updater::to_json(**offer)));
+  co_return resolved(support::write_json(updater::to_json(**offer)));
 }
 
 asio::awaitable<Reply> download_and_install(Invocation inv) {
@@ -49,16 +46,12 @@ asio::awaitable<Reply> download_and_install(Invocation inv) {
   if (state->unusable) co_return rejected(*state->unusable);
   auto job = [state, handle, events] {
     const std::lock_guard one_at_a_time(state->installing);
-    return updater::download_and_install(state->pending, handle, state->settings,
-                                         [&events](const nlohmann::ordered_json& event) { events.send(compact(event)); });
+    const auto send = [&events](const nlohmann::ordered_json& event) { events.send(support::write_json(event)); };
+    return updater::download_and_install(state->pending, handle, state->settings, send);
   };
   const support::Status installed = co_await run_blocking(std::move(job));
   if (!installed) co_return rejected(installed.message());
   co_return resolved("null");
-}
-
-Command task_row(std::string_view name, TaskBody body, std::vector<std::string_view> channel_keys = {}) {
-  return {name, Placement::task, {}, std::move(body), std::move(channel_keys)};
 }
 
 }  // namespace
@@ -77,8 +70,8 @@ void install_updater(Application& app) {
     state->unusable = usable.message();
   }
   app.updater = std::move(state);
-  set_operation(app, task_row("plugin:updater|check", check));
-  set_operation(app, task_row("plugin:updater|download_and_install", download_and_install, {"onEvent"}));
+  set_operation(app, task_command("plugin:updater|check", check));
+  set_operation(app, task_command("plugin:updater|download_and_install", download_and_install, {"onEvent"}));
 }
 
 }  // namespace quelvar::shell

@@ -35,6 +35,14 @@ asio::awaitable<void> run_task(TaskBody body, Invocation invocation) {
 
 }  // namespace
 
+Command inline_command(std::string_view name, InlineBody body) {
+  return {name, Placement::inline_on_main, std::move(body), {}, {}};
+}
+
+Command task_command(std::string_view name, TaskBody body, std::vector<std::string_view> channel_keys) {
+  return {name, Placement::task, {}, std::move(body), std::move(channel_keys)};
+}
+
 const Command* find_command(const CommandTable& table, std::string_view name) {
   for (const Command& command : table) {
     if (command.name == name) return &command;

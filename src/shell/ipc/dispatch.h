@@ -31,6 +31,10 @@ struct Command {
 
 using CommandTable = std::vector<Command>;
 
+// The two kinds of table row.
+Command inline_command(std::string_view name, InlineBody body);
+Command task_command(std::string_view name, TaskBody body, std::vector<std::string_view> channel_keys = {});
+
 // Null when no command has exactly this name (letter case included).
 const Command* find_command(const CommandTable& table, std::string_view name);
 
