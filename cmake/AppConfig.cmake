@@ -7,6 +7,12 @@ get_filename_component(quelvar_conf_dir ${QUELVAR_CONF_FILE} DIRECTORY)
 
 string(JSON quelvar_dist GET "${QUELVAR_CONF_JSON}" build frontendDist)
 get_filename_component(QUELVAR_FRONTEND_DIST "${quelvar_dist}" ABSOLUTE BASE_DIR ${quelvar_conf_dir})
+# A second build tree (the release check's) writes its interface elsewhere: two trees built with
+# other inputs into one directory would each embed files the other then replaces.
+set(QUELVAR_UI_OUT_DIR "" CACHE PATH "Where this build tree writes the interface (default: the configuration's frontendDist)")
+if(QUELVAR_UI_OUT_DIR)
+  get_filename_component(QUELVAR_FRONTEND_DIST "${QUELVAR_UI_OUT_DIR}" ABSOLUTE)
+endif()
 string(JSON quelvar_icon GET "${QUELVAR_CONF_JSON}" bundle icon 0)
 get_filename_component(QUELVAR_WINDOW_ICON "${quelvar_icon}" ABSOLUTE BASE_DIR ${quelvar_conf_dir})
 

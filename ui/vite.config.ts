@@ -19,7 +19,8 @@ export default defineConfig({
     __QUELVAR_TURNSTILE_SCRIPT_URL__: JSON.stringify(inputs.turnstileScriptUrl),
   },
   server: { host: "127.0.0.1", port: 1420, strictPort: true },
-  build: { outDir: "../dist", emptyOutDir: true },
+  // QUELVAR_UI_OUT_DIR: the directory a build tree other than the main one embeds.
+  build: { outDir: process.env.QUELVAR_UI_OUT_DIR || "../dist", emptyOutDir: true },
   test: {
     include: ["src/**/*.test.ts", "src/**/*.test.tsx", "*.test.ts"],
     environment: "jsdom",
