@@ -220,3 +220,28 @@ export function baseName(fileName: string, extensions: readonly string[]): strin
   }
   return name.trim();
 }
+
+/**
+ * Folders made on the way as a reader files requests: one folder per (parent, name), ids from a
+ * prefix and a count, and sort orders that count folders and requests of one parent together.
+ */
+export function folderTree(idPrefix: string) {
+  const folders: ExportFolder[] = [];
+  const ids = new Map<string, string>();
+  const positions = new Map<string, number>();
+  const nextPosition = (parentId: string): number => {
+    const position = positions.get(parentId) ?? 0;
+    positions.set(parentId, position + 1);
+    return position;
+  };
+  const folder = (parentId: string, name: string): string => {
+    const key = `${parentId}\u0000${name}`;
+    const found = ids.get(key);
+    if (found !== undefined) return found;
+    const id = `${idPrefix}${folders.length + 1}`;
+    folders.push(folderRecord(id, name, parentId, nextPosition(parentId)));
+    ids.set(key, id);
+    return id;
+  };
+  return { folders, folder, nextPosition };
+}

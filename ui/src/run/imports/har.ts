@@ -6,7 +6,7 @@ import {
   baseName,
   bodyKindFor,
   collectionPayload,
-  folderRecord,
+  folderTree,
   formLinesOf,
   importedRequestSettings,
   importedRows,
@@ -15,7 +15,7 @@ import {
   type RowInput,
 } from "./build";
 import { valueText } from "./own";
-import { ImportError, type ExportFolder, type ExportRequest, type HarOptions } from "./records";
+import { ImportError, type ExportRequest, type HarOptions } from "./records";
 import type { CollectionRead, ReadContext } from "./reader";
 import { harText } from "./strings";
 
@@ -149,25 +149,8 @@ export function readHar(value: unknown, context: ReadContext): CollectionRead {
   if (entries.length === 0) throw new ImportError(harText.noRequests(context.file));
 
   const hosts = [...new Set(entries.map((entry) => entry.url.host))];
-  const folders: ExportFolder[] = [];
+  const { folders, folder: folderFor, nextPosition } = folderTree("har-folder-");
   const requests: ExportRequest[] = [];
-  const folderIds = new Map<string, string>();
-  const positions = new Map<string, number>();
-  const nextPosition = (parentId: string) => {
-    const position = positions.get(parentId) ?? 0;
-    positions.set(parentId, position + 1);
-    return position;
-  };
-  const folderFor = (parentId: string, name: string): string => {
-    const key = `${parentId}\u0000${name}`;
-    const found = folderIds.get(key);
-    if (found !== undefined) return found;
-    const id = `har-folder-${folders.length + 1}`;
-    folders.push(folderRecord(id, name, parentId, nextPosition(parentId)));
-    folderIds.set(key, id);
-    return id;
-  };
-
   const counts = { credentials: 0 };
   for (const entry of entries) {
     let parentId = hosts.length > 1 ? folderFor("", entry.url.host) : "";

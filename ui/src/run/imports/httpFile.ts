@@ -6,7 +6,7 @@ import {
   baseName,
   bodyKindFor,
   collectionPayload,
-  folderRecord,
+  folderTree,
   formLinesOf,
   importedRequestSettings,
   importedRows,
@@ -16,7 +16,7 @@ import {
   requestRecord,
   type RowInput,
 } from "./build";
-import { ImportError, type ExportFolder, type ExportRequest } from "./records";
+import { ImportError, type ExportRequest } from "./records";
 import type { CollectionRead, ReadContext } from "./reader";
 import { httpFileText, itemText } from "./strings";
 
@@ -206,31 +206,15 @@ function setBody(settings: RequestSettings, headers: readonly RowInput[], body: 
 export function readHttpFile(text: string, context: ReadContext): CollectionRead {
   const state: FileState = { variables: importedScopeSettings().variables, collectionName: "" };
   const warnings: string[] = [];
-  const folders: ExportFolder[] = [];
   const requests: ExportRequest[] = [];
-  const folderIds = new Map<string, string>();
-  const positions = new Map<string, number>();
-  const nextPosition = (parentId: string) => {
-    const position = positions.get(parentId) ?? 0;
-    positions.set(parentId, position + 1);
-    return position;
-  };
-  const folderFor = (path: string): string => {
-    let parentId = "";
-    let key = "";
-    for (const name of path.split(" / ").map((part) => part.trim()).filter((part) => part !== "")) {
-      key += `/${name}`;
-      let id = folderIds.get(key);
-      if (id === undefined) {
-        id = `http-folder-${folders.length + 1}`;
-        folders.push(folderRecord(id, name, parentId, nextPosition(parentId)));
-        folderIds.set(key, id);
-      }
-      parentId = id;
-    }
-    return parentId;
-  };
-
+  const { folders, folder, nextPosition } = folderTree("http-folder-");
+  /** A folder path "A / B" as nested folders; the id of the last one. */
+  const folderFor = (path: string): string =>
+    path
+      .split(" / ")
+      .map((part) => part.trim())
+      .filter((part) => part !== "")
+      .reduce((parentId, name) => folder(parentId, name), "");
   for (const block of blocksOf(text)) {
     const parsed = parseBlock(block, state);
     if (parsed === null) continue;

@@ -173,17 +173,20 @@ function urlOf(url: unknown): string {
   return withPathVariables(built, url.variable);
 }
 
-/** Every query pair of a URL object, disabled ones kept disabled. */
-function paramRows(url: unknown): RowInput[] {
-  if (!isObject(url)) return [];
-  return list(url.query)
-    .filter((pair): pair is JsonObject => isObject(pair) && typeof pair.key === "string")
-    .map((pair) => ({
-      key: text(pair.key),
-      value: valueText(pair.value),
-      description: descriptionText(pair.description),
-      enabled: pair.disabled !== true,
+/** Key-value entries (query pairs, headers), disabled ones kept disabled, descriptions kept. */
+function pairRows(entries: unknown): RowInput[] {
+  return list(entries)
+    .filter((entry): entry is JsonObject => isObject(entry) && typeof entry.key === "string")
+    .map((entry) => ({
+      key: text(entry.key),
+      value: valueText(entry.value),
+      description: descriptionText(entry.description),
+      enabled: entry.disabled !== true,
     }));
+}
+
+function paramRows(url: unknown): RowInput[] {
+  return isObject(url) ? pairRows(url.query) : [];
 }
 
 function headerRows(header: unknown): RowInput[] {
@@ -194,14 +197,7 @@ function headerRows(header: unknown): RowInput[] {
       .filter((line) => line.includes(":"))
       .map((line) => ({ key: line.slice(0, line.indexOf(":")).trim(), value: line.slice(line.indexOf(":") + 1).trim() }));
   }
-  return list(header)
-    .filter((entry): entry is JsonObject => isObject(entry) && typeof entry.key === "string")
-    .map((entry) => ({
-      key: text(entry.key),
-      value: valueText(entry.value),
-      description: descriptionText(entry.description),
-      enabled: entry.disabled !== true,
-    }));
+  return pairRows(header);
 }
 
 type Body =
