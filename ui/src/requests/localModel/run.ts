@@ -1,6 +1,7 @@
 // One chat with the chosen local model whose answer follows a JSON schema: inside the desktop
 // program through the host's local_model_chat command.
-import { localModelChat, type LocalModelChat } from "../../host/localModel";
+import { callHost } from "../../host/commands";
+import type { LocalModelChat } from "../../host/records";
 import { isLocalAddress } from "./address";
 import { localModelTexts as texts } from "./strings";
 
@@ -38,7 +39,7 @@ export async function runModel(settings: ModelChoice, ask: ModelPrompt, signal?:
     system: ask.system,
   };
   if (signal?.aborted) throw stopReason(signal);
-  const call = localModelChat(request);
+  const call = callHost("local_model_chat", { request });
   if (!signal) return (await call).text;
   return new Promise<string>((resolve, reject) => {
     const stop = () => reject(stopReason(signal));
