@@ -9,7 +9,7 @@ import { join } from "node:path";
 import { after, before, beforeEach, describe, test } from "node:test";
 import { Harness } from "./lib/harness.mjs";
 import { build } from "./lib/env.mjs";
-import { buildRoadsScript } from "./lib/roads-page.mjs";
+import { buildRoadsScript } from "./lib/page-script.mjs";
 import { startAuthPeer } from "../peers/auth_peer.mjs";
 import { startOAuthPeer } from "../peers/oauth_peer.mjs";
 import { startPortPeer } from "../peers/processes.mjs";
