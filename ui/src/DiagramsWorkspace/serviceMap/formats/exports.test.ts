@@ -85,7 +85,7 @@ describe("the mixed map", () => {
 });
 
 describe("file names and refusals", () => {
-  it("names files after the map, the routes' slug rule", () => {
+  it("names files after the map, the slug rule of the routes", () => {
     expect(exportFileName("My Map!!", "dot")).toBe("my-map.dot");
     expect(exportMap({ ...shopMap, name: "  " }, "mermaid").fileName).toBe("service-map.mmd");
     expect(exportMap({ ...shopMap, name: "Ünïcode Map" }, "structurizr").fileName).toBe("n-code-map.dsl");

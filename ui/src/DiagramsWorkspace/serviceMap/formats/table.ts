@@ -1,5 +1,5 @@
 // The diagram file formats a service map is opened from and saved as, and the export file name.
-import { slug } from "../../../shell/routes";
+import { slug } from "../../../CollectionsWorkspace/routes";
 
 export type FormatId = "quelvar" | "excalidraw" | "drawio" | "mermaid" | "dot" | "plantuml" | "d2" | "structurizr" | "svg";
 
