@@ -5,6 +5,7 @@
 #include <boost/asio/async_result.hpp>
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/dispatch.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
 #include <nlohmann/json.hpp>
@@ -23,7 +24,9 @@
 #include "grpc_exec/record_writers.h"
 #include "http_exec/call_registry.h"
 #include "http_exec/commands.h"
+#include "http_exec/executor.h"
 #include "http_exec/record_readers.h"
+#include "http_exec/record_writers.h"
 #include "local_model/local_model.h"
 #include "oauth2_loopback/oauth2_loopback.h"
 #include "shell/ipc/arguments.h"
@@ -92,22 +95,30 @@ Reply folder_sync_device_name(const Invocation&) { return json_reply(folder_sync
 
 // ---- Task commands (task pool) ----
 
-// The executor runs each call on a thread of its own and answers there; the answer comes back
-// to the command's task through the task's own executor.
+// Bodies up to this size are answered on the executor's loop thread: a switch back to the pool
+// would cost more than writing them. Longer ones are written on the pool, off the loop.
+constexpr std::size_t kWrittenOnLoopBytes = 64 * 1024;
+
+// The executor answers on its loop's thread; a short answer resumes the command's task there,
+// any other goes back to the task's own executor first.
 asio::awaitable<Reply> run_executor(http::HttpRequest request, std::optional<http::StreamControl> control) {
-  Reply reply = co_await asio::async_initiate<decltype(asio::use_awaitable), void(Reply)>(
+  http::HttpOutcome outcome = co_await asio::async_initiate<decltype(asio::use_awaitable), void(http::HttpOutcome)>(
       [](auto handler, http::HttpRequest request, std::optional<http::StreamControl> control) {
         auto waiting = std::make_shared<decltype(handler)>(std::move(handler));
-        http::execute_http(std::move(request), std::move(control), [waiting](support::Result<std::string> text) {
-          Reply answer = text ? shell::resolved(std::move(*text)) : shell::rejected(text.message());
+        http::execute_with(std::move(request), std::move(control), [waiting](http::HttpOutcome outcome) {
+          if (!outcome || outcome->body_base64.size() <= kWrittenOnLoopBytes) {
+            std::move(*waiting)(std::move(outcome));
+            return;
+          }
           auto executor = asio::get_associated_executor(*waiting, shell::task_pool().get_executor());
-          asio::dispatch(executor, [waiting, answer = std::move(answer)]() mutable {
-            std::move(*waiting)(std::move(answer));
+          asio::post(executor, [waiting, outcome = std::move(outcome)]() mutable {
+            std::move(*waiting)(std::move(outcome));
           });
         });
       },
       asio::use_awaitable, std::move(request), std::move(control));
-  co_return reply;
+  if (!outcome) co_return shell::rejected(outcome.message());
+  co_return shell::resolved(http::to_ipc_text(std::move(outcome).value()));
 }
 
 asio::awaitable<Reply> execute_http(Invocation inv) {
