@@ -4,8 +4,6 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/thread_pool.hpp>
 
-#include <variant>
-
 #include "grpc_exec/call.h"
 #include "grpc_exec/inspect.h"
 #include "http_exec/executor.h"
@@ -23,24 +21,18 @@ boost::asio::thread_pool& grpc_workers() {
   return *pool;
 }
 
-template <class In, class Out, std::variant<Out, std::string> (*Run)(In)>
+template <class In, class Out, support::Result<Out> (*Run)(In)>
 void on_worker(In request, std::function<void(support::Result<Out>)> done) {
   boost::asio::post(grpc_workers(), [request = std::move(request), done = std::move(done)]() mutable {
-    auto outcome = Run(std::move(request));
-    if (auto* response = std::get_if<Out>(&outcome)) {
-      done(std::move(*response));
-    } else {
-      done(support::Failure{std::get<std::string>(std::move(outcome))});
-    }
+    done(Run(std::move(request)));
   });
 }
 
-std::variant<grpc_exec::GrpcResponse, std::string> call_grpc(grpc_exec::GrpcRequest request) {
+support::Result<grpc_exec::GrpcResponse> call_grpc(grpc_exec::GrpcRequest request) {
   return grpc_exec::execute(request);
 }
 
-std::variant<grpc_exec::ReflectionResponse, std::string> list_services(
-    grpc_exec::ReflectionRequest request) {
+support::Result<grpc_exec::ReflectionResponse> list_services(grpc_exec::ReflectionRequest request) {
   return grpc_exec::inspect(std::move(request));
 }
 

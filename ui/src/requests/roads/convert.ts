@@ -3,9 +3,9 @@
 import { base64ToBytes, bytesToBase64 } from "./base64";
 import { contentTypeOf, finalEvents, isEventStreamType } from "./sse";
 import { normaliseTimings } from "./timings";
-import type { HttpRequestWire, HttpResponseWire, SendInput, SendResult, SentVia, SseEvent } from "./types";
+import type { HttpRequest, HttpResponse, SendInput, SendResult, SentVia, SseEvent } from "./types";
 
-export function toHttpRequest(input: SendInput): HttpRequestWire {
+export function toHttpRequest(input: SendInput): HttpRequest {
   return {
     method: input.method,
     url: input.url,
@@ -17,7 +17,7 @@ export function toHttpRequest(input: SendInput): HttpRequestWire {
   };
 }
 
-export function fromHttpResponse(response: HttpResponseWire, sentVia: SentVia): SendResult {
+export function fromHttpResponse(response: HttpResponse, sentVia: SentVia): SendResult {
   const result: SendResult = {
     body: base64ToBytes(response.bodyBase64 ?? ""),
     durationMs: response.durationMs,
