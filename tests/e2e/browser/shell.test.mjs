@@ -5,6 +5,7 @@ import { after, afterEach, before, beforeEach, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { startRun } from "./harness.mjs";
 import { sessionRecord } from "../lib/session.mjs";
+import { demoWorkspace } from "../../standin/handlers.mjs";
 
 let run;
 let tab;
@@ -254,12 +255,12 @@ describe("workspace picker", () => {
         assert.match(text, /Workspace delete failed/);
         assert.match(text, /Only owners delete\./);
         assert.match(text, /Only the workspace creator can delete it\..*Check backend permissions and try again\./s);
-        assert.equal(run.standin.state.workspaces.has("ws-demo"), true);
+        assert.equal(run.standin.state.workspaces.has(demoWorkspace.id), true);
       }
     }
     await page.waitForFunction(() => document.querySelector(".picker-button")?.textContent === "Main workspace");
-    assert.equal(run.standin.state.workspaces.has("ws-demo"), false);
-    assert.deepEqual(run.standin.callsTo("DeleteWorkspace").at(-1).request, { id: "ws-demo", organizationId: "org-demo" });
+    assert.equal(run.standin.state.workspaces.has(demoWorkspace.id), false);
+    assert.deepEqual(run.standin.callsTo("DeleteWorkspace").at(-1).request, { id: demoWorkspace.id, organizationId: "org-demo" });
   });
 
   it("Escape closes the confirmation first, then the picker", async () => {
