@@ -362,6 +362,7 @@ describe("home", () => {
     assert.equal(await page.getByRole("button", { name: "Retry sync" }).count(), 1);
     await page.waitForFunction(() => document.querySelector(".home-status")?.textContent === "Ready — some services are offline, using local data.", null, { timeout: 30_000 });
     assert.equal(await page.getByRole("button", { name: "Retry sync" }).count(), 0);
-    assert.match(await page.textContent(".home-count"), /^4 modules on · turn modules on or off in Settings → Modules$/);
+    // Collections, Tests, Flows and Diagrams are offered with the placeholder view, so none counts.
+    assert.match(await page.textContent(".home-count"), /^0 modules on · turn modules on or off in Settings → Modules$/);
   });
 });
