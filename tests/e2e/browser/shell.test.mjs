@@ -135,6 +135,8 @@ describe("paths", () => {
   });
 
   it("an unknown kind of workspace path shows Page not found", async () => {
+    // No server workspace: the active one is this computer's own.
+    run.standin.state.workspaces.clear();
     const page = await open("/workspaces/abc/teams/x");
     await page.waitForSelector('.problem-card[data-problem="page-not-found"]');
     const card = await page.textContent(".problem-card");
@@ -167,7 +169,8 @@ describe("paths", () => {
     assert.equal(await address(page), "/tests");
     await page.goBack();
     await page.waitForFunction(() => document.querySelector(".rail-button[aria-current=page]")?.dataset.module === "collections");
-    assert.equal(await address(page), "/collections");
+    // The seeded workspace is a server one: its collections have its own address.
+    assert.equal(await address(page), `/workspaces/${demoWorkspace.id}/collections`);
     await page.goForward();
     await page.waitForFunction(() => document.querySelector(".rail-button[aria-current=page]")?.dataset.module === "tests");
   });
