@@ -15,8 +15,8 @@ const placeholder: View = lazy(async () => ({ default: PlaceholderView }));
 
 export const workspaceViews: Readonly<Record<ModuleId, View>> = {
   home: lazy(() => import("./home/HomeWorkspace")),
+  collections: lazy(() => import("../CollectionsWorkspace/CollectionsView")),
   // Mount points of the workspaces that other parts of the interface build.
-  collections: placeholder,
   tests: placeholder,
   flows: placeholder,
   git: placeholder,
