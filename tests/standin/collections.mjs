@@ -193,6 +193,17 @@ export function withCollectionHandlers(state, handlers) {
       if (req.expectedVersion !== stored.version) throw conflict("movrane.quelvar.v1.Folder", stored);
       const folder = written("Folder", { ...stored, ...req.folder, id: stored.id, createdAt: stored.createdAt }, who, stored.version);
       state.folders.set(folder.id, folder);
+      // A folder moved to another collection takes what is inside it along.
+      if (folder.collectionId !== stored.collectionId) {
+        const ids = folderSubtree(state, folder.id);
+        for (const id of ids) {
+          const inner = state.folders.get(id);
+          if (id !== folder.id && inner) state.folders.set(id, { ...inner, collectionId: folder.collectionId });
+        }
+        for (const request of state.requests.values()) {
+          if (ids.has(request.folderId)) state.requests.set(request.id, { ...request, collectionId: folder.collectionId });
+        }
+      }
       return { folder };
     },
     deleteFolder(req, context) {

@@ -70,6 +70,14 @@ describe("writes", () => {
     assert.equal(standin.callsTo("CreateCollection").length, 2);
   });
 
+  it("a folder moved to another collection takes its sub-folders and requests along", async () => {
+    const { parent, child, inChild } = await collectionWithTree();
+    const { collection: other } = await quelvar.createCollection({ ...org, name: "Other" });
+    await quelvar.updateFolder({ folder: { ...parent, collectionId: other.id }, expectedVersion: 1n });
+    assert.deepEqual((await quelvar.listFolders({ collectionId: other.id })).folders.map((f) => f.id).sort(), [parent.id, child.id].sort());
+    assert.equal((await quelvar.getRequest({ id: inChild.id })).request.collectionId, other.id);
+  });
+
   it("refuse a folder update from an older version with the stored folder", async () => {
     const { parent } = await collectionWithTree();
     await quelvar.updateFolder({ folder: { ...parent, name: "People" }, expectedVersion: 1n });

@@ -47,8 +47,8 @@ export function ConflictDialog({ pending, requestName, canWrite, onReload, onKee
               <legend>{labelOf(conflict)}</legend>
               <div className="conflict-choices">
                 {(["ours", "theirs"] as const).map((side) => (
-                  <label key={side} className="conflict-choice-box">
-                    <span>
+                  <div key={side} className="conflict-choice-box">
+                    <label>
                       <input
                         type="radio"
                         name={conflict.key}
@@ -56,9 +56,9 @@ export function ConflictDialog({ pending, requestName, canWrite, onReload, onKee
                         onChange={() => setChoices({ ...choices, [conflict.key]: side })}
                       />{" "}
                       {side === "ours" ? conflictTexts.yours : theirName}
-                    </span>
-                    <pre>{dialogValue(side === "ours" ? conflict.ours : conflict.theirs)}</pre>
-                  </label>
+                    </label>
+                    <pre onClick={() => setChoices({ ...choices, [conflict.key]: side })}>{dialogValue(side === "ours" ? conflict.ours : conflict.theirs)}</pre>
+                  </div>
                 ))}
               </div>
             </fieldset>
