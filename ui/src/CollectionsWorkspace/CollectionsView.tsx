@@ -16,8 +16,9 @@ import {
 import { useSession } from "../server/auth/store";
 import { ask } from "../shell/ask";
 import { quelvarClient } from "../shell/clients";
-import { currentLocation, isUuid, navigate, parse, collectionsPath, workspacePath } from "../shell/routes";
-import type { WorkspaceViewProps } from "../shell/views";
+import { currentLocation, navigate, shareFragment } from "../shell/routes";
+import { collectionsPath, isUuid, parse, workspacePath } from "./routes";
+import type { WorkspaceViewProps } from "../shell/workspace";
 import type { ActionHost } from "./actions";
 import { ConflictDialog } from "./ConflictDialog";
 import { queryKeys, useTree } from "./data";
@@ -141,7 +142,8 @@ export default function CollectionsView({ workspaceId }: WorkspaceViewProps) {
     let path = workspacePath(workspaceId);
     if (id !== null && !id.startsWith("draft:")) path = workspacePath(workspaceId, { kind: "request", id }, state.activeTab ?? undefined);
     else if (id === null && state.selectedItem) path = workspacePath(workspaceId, state.selectedItem);
-    if (path !== `${window.location.pathname}${window.location.search}`) window.history.replaceState(window.history.state, "", path);
+    // A sharing fragment stays: the shell carries it over module switches.
+    if (path !== `${window.location.pathname}${window.location.search}`) window.history.replaceState(window.history.state, "", `${path}${shareFragment()}`);
   }, [current, state.loaded, state.activeRequestId, state.activeTab, state.selectedItem, state.notFound, workspaceId]);
 
   const index = useMemo(() => treeIndex(tree.data), [tree.data]);

@@ -1,7 +1,7 @@
 // The editor tabs of a request per protocol, in order, and the default one; the address names a
 // tab by its slug ("service-definition").
 import type { ProtocolLabel } from "../requests/model/protocol";
-import { slug } from "../shell/routes";
+import { slug } from "./routes";
 
 const httpTabs = ["Docs", "Params", "Authorization", "Headers", "Body", "Scripts", "Tests", "Settings"];
 const messagingTabs = ["Docs", "Message", "Connection", "Headers", "Events", "Scripts", "Settings"];
