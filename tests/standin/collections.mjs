@@ -131,6 +131,16 @@ export function withCollectionHandlers(state, handlers) {
     state.trash.unshift({ item, workspaceId: collection?.workspaceId ?? "", organizationId: collection?.organizationId ?? "", records, movedRequests });
   }
 
+  /** A collection or folder written over the stored one, from the version the caller loaded. */
+  function updateVersioned(name, records, incoming, expectedVersion, who) {
+    const stored = records.get(incoming?.id ?? "");
+    if (!stored) throw notFound(`The ${name.toLowerCase()}`);
+    if (expectedVersion !== stored.version) throw conflict(`movrane.quelvar.v1.${name}`, stored);
+    const record = written(name, { ...stored, ...incoming, id: stored.id, createdAt: stored.createdAt }, who, stored.version);
+    records.set(record.id, record);
+    return { record, stored };
+  }
+
   const tree = {
     listCollections(req, context) {
       caller(context);
@@ -151,12 +161,7 @@ export function withCollectionHandlers(state, handlers) {
       return { collection };
     },
     updateCollection(req, context) {
-      const who = caller(context);
-      const stored = state.collections.get(req.collection?.id ?? "");
-      if (!stored) throw notFound("The collection");
-      if (req.expectedVersion !== stored.version) throw conflict("movrane.quelvar.v1.Collection", stored);
-      const collection = written("Collection", { ...stored, ...req.collection, id: stored.id, createdAt: stored.createdAt }, who, stored.version);
-      state.collections.set(collection.id, collection);
+      const { record: collection } = updateVersioned("Collection", state.collections, req.collection, req.expectedVersion, caller(context));
       return { collection };
     },
     deleteCollection(req, context) {
@@ -187,12 +192,7 @@ export function withCollectionHandlers(state, handlers) {
       return { folder };
     },
     updateFolder(req, context) {
-      const who = caller(context);
-      const stored = state.folders.get(req.folder?.id ?? "");
-      if (!stored) throw notFound("The folder");
-      if (req.expectedVersion !== stored.version) throw conflict("movrane.quelvar.v1.Folder", stored);
-      const folder = written("Folder", { ...stored, ...req.folder, id: stored.id, createdAt: stored.createdAt }, who, stored.version);
-      state.folders.set(folder.id, folder);
+      const { record: folder, stored } = updateVersioned("Folder", state.folders, req.folder, req.expectedVersion, caller(context));
       // A folder moved to another collection takes what is inside it along.
       if (folder.collectionId !== stored.collectionId) {
         const ids = folderSubtree(state, folder.id);

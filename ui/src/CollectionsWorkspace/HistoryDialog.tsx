@@ -6,7 +6,7 @@ import type { Request, RequestRevision } from "../gen/movrane/quelvar/v1/quelvar
 import { quelvarClient } from "../shell/clients";
 import { queryKeys, reloadCollection } from "./data";
 import { type ComparedField, compareVersions, revisionSummary } from "./history";
-import { Modal } from "./Modal";
+import { DialogNotes, Modal, type Note } from "./Modal";
 import { canWrite, clientName } from "./operations";
 import { draftFromRequest } from "../requests/model";
 import { putDraft, setBase, setStatus, useCollectionsStore } from "./store";
@@ -22,7 +22,7 @@ export function HistoryDialog({ request, onClose }: { request: Request; onClose(
   const dirty = useCollectionsStore((s) => Boolean(s.dirty[request.id]));
   const current = useCollectionsStore((s) => s.bases[request.id]) ?? request;
   const [compared, setCompared] = useState<Compared | null>(null);
-  const [note, setNote] = useState<{ text: string; error: boolean } | null>(null);
+  const [note, setNote] = useState<Note | null>(null);
   const history = useInfiniteQuery({
     queryKey: queryKeys.revisions(request.id),
     initialPageParam: 0n,
@@ -65,13 +65,7 @@ export function HistoryDialog({ request, onClose }: { request: Request; onClose(
   return (
     <Modal title={historyTexts.title} onClose={onClose} wide>
       {dirty && <p className="collections-warning">{historyTexts.unsavedWarning}</p>}
-      {note && (
-        <p className={note.error ? "collections-error" : "collections-note"} role="status">
-          {note.text}
-        </p>
-      )}
-      {history.isError && <p className="collections-error">{historyTexts.loadFailed}</p>}
-      {history.isSuccess && revisions.length === 0 && <p className="collections-empty">{historyTexts.empty}</p>}
+      <DialogNotes note={note} failed={history.isError ? historyTexts.loadFailed : null} empty={history.isSuccess && revisions.length === 0 ? historyTexts.empty : null} />
       <ol className="history-list">
         {revisions.map((revision) => {
           const isCurrent = revision.version === current.version;

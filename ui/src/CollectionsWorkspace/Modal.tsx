@@ -1,5 +1,5 @@
 // One modal frame for the workspace's dialogs: a backdrop that closes on a press outside, Escape
-// through the shell's one stack, a title and the dialog's own content.
+// through the shell's one stack, a title and the dialog's own content; and their one notes block.
 import { useId, type ReactNode } from "react";
 import { useEscape } from "../shell/escape";
 
@@ -13,5 +13,25 @@ export function Modal({ title, onClose, children, wide = false }: { title: strin
         {children}
       </div>
     </div>
+  );
+}
+
+export interface Note {
+  text: string;
+  error: boolean;
+}
+
+/** What a list dialog says: the outcome of the last action, a failed load, or that it has nothing. */
+export function DialogNotes({ note, failed, empty }: { note: Note | null; failed: string | null; empty: string | null }) {
+  return (
+    <>
+      {note && (
+        <p className={note.error ? "collections-error" : "collections-note"} role="status">
+          {note.text}
+        </p>
+      )}
+      {failed && <p className="collections-error">{failed}</p>}
+      {empty && <p className="collections-empty">{empty}</p>}
+    </>
   );
 }

@@ -6,7 +6,7 @@ import type { TrashItem } from "../gen/movrane/quelvar/v1/quelvar_pb.js";
 import { ask } from "../shell/ask";
 import { quelvarClient } from "../shell/clients";
 import { queryKeys, reloadCollection, reloadCollections } from "./data";
-import { Modal } from "./Modal";
+import { DialogNotes, Modal, type Note } from "./Modal";
 import { type Context, canWrite } from "./operations";
 import { reportServerError, setStatus } from "./store";
 import { operationTexts, saveTexts, trashTexts } from "./strings";
@@ -22,7 +22,7 @@ export function trashDeleted(item: Pick<TrashItem, "deletedByName" | "deletedAt"
 
 export function TrashDialog({ context, onClose }: { context: Context; onClose(): void }) {
   const client = useQueryClient();
-  const [note, setNote] = useState<{ text: string; error: boolean } | null>(null);
+  const [note, setNote] = useState<Note | null>(null);
   const key = queryKeys.trash(context.organizationId, context.workspaceId);
   const trash = useQuery({
     queryKey: key,
@@ -62,13 +62,7 @@ export function TrashDialog({ context, onClose }: { context: Context; onClose():
   return (
     <Modal title={trashTexts.title} onClose={onClose} wide>
       <p className="ask-description">{trashTexts.intro}</p>
-      {note && (
-        <p className={note.error ? "collections-error" : "collections-note"} role="status">
-          {note.text}
-        </p>
-      )}
-      {trash.isError && <p className="collections-error">{trashTexts.loadFailed}</p>}
-      {trash.isSuccess && items.length === 0 && <p className="collections-empty">{trashTexts.empty}</p>}
+      <DialogNotes note={note} failed={trash.isError ? trashTexts.loadFailed : null} empty={trash.isSuccess && items.length === 0 ? trashTexts.empty : null} />
       <ul className="trash-list">
         {items.map((item) => (
           <li key={item.id} data-trash-kind={item.kind}>
