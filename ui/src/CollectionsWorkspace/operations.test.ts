@@ -3,7 +3,7 @@
 // retry limit, a conflict without a record, moves, collection updates and the server workspace.
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from "vitest";
 import { QueryClient } from "@tanstack/react-query";
-import { draftFromRequest, newDraft } from "../requests/model";
+import { applyDraftPatch, draftFromRequest, newDraft, readRequestSettings } from "../requests/model";
 import { setSession, signOut } from "../server/auth/store";
 import { createServerTransport } from "../server/transport";
 import { setShellTransport } from "../shell/clients";
@@ -181,6 +181,16 @@ describe("saving a request", () => {
     expect((await saves()).length).toBe(4);
     expect(useCollectionsStore.getState().issues.map((i) => i.title)).toEqual(["Save request failed"]);
     expect(useCollectionsStore.getState().dirty[request.id]).toBe(true);
+  });
+
+  it("a request stored with settings \"[]\" opens with the defaults and saves them", async () => {
+    const { collection } = await storedRequest();
+    const { request } = await quelvarClient().saveRequest({ request: { name: "Odd", collectionId: collection.id, protocol: 1, settingsJson: "[]" } });
+    putDraft(applyDraftPatch(draftFromRequest(request!), { url: "/odd" }), true);
+    setBase(request!.id, request!);
+    expect(await saveRequest(context, request!.id)).toBe(true);
+    const sent = JSON.parse(((await saves()).slice(-1)[0].request as { settingsJson: string }).settingsJson);
+    expect([Array.isArray(sent), typeof sent.http, sent.http.timeoutMs]).toEqual([false, "object", readRequestSettings("").http.timeoutMs]);
   });
 
   it("a conflict error without the stored record is a failed save, not a merge", async () => {
