@@ -15,7 +15,7 @@ import {
 } from "../requests/model";
 import { useSession } from "../server/auth/store";
 import { ask } from "../shell/ask";
-import { quelvarClient } from "../shell/clients";
+import { quelvarClient } from "../server/clients";
 import { currentLocation, navigate, shareFragment } from "../shell/routes";
 import { collectionsPath, isUuid, parse, workspacePath } from "./routes";
 import type { WorkspaceViewProps } from "../shell/workspace";

@@ -3,7 +3,7 @@
 import { useInfiniteQuery, useQueryClient } from "@tanstack/react-query";
 import { useState } from "react";
 import type { Request, RequestRevision } from "../gen/movrane/quelvar/v1/quelvar_pb.js";
-import { quelvarClient } from "../shell/clients";
+import { quelvarClient } from "../server/clients";
 import { queryKeys, reloadCollection } from "./data";
 import { type ComparedField, compareVersions, revisionSummary } from "./history";
 import { DialogNotes, Modal, type Note } from "./Modal";

@@ -4,7 +4,7 @@ import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { useState } from "react";
 import type { TrashItem } from "../gen/movrane/quelvar/v1/quelvar_pb.js";
 import { ask } from "../shell/ask";
-import { quelvarClient } from "../shell/clients";
+import { quelvarClient } from "../server/clients";
 import { queryKeys, reloadCollection, reloadCollections } from "./data";
 import { DialogNotes, Modal, type Note } from "./Modal";
 import { type Context, canWrite } from "./operations";

@@ -2,7 +2,7 @@
 // of every collection's folders and requests, and the tree data read back from the cache.
 import { useQueries, useQuery, type QueryClient } from "@tanstack/react-query";
 import type { Collection, Folder, Request } from "../gen/movrane/quelvar/v1/quelvar_pb.js";
-import { quelvarClient } from "../shell/clients";
+import { quelvarClient } from "../server/clients";
 import type { TreeData } from "./tree";
 
 export const queryKeys = {

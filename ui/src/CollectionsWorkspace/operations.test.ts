@@ -6,7 +6,7 @@ import { QueryClient } from "@tanstack/react-query";
 import { applyDraftPatch, draftFromRequest, newDraft, readRequestSettings } from "../requests/model";
 import { setSession, signOut } from "../server/auth/store";
 import { createServerTransport } from "../server/transport";
-import { setShellTransport } from "../shell/clients";
+import { setClientTransport } from "../server/clients";
 import { reloadShellStore, useShellStore } from "../shell/store";
 import { sessionRecord } from "../test/session";
 import { startStandinChild, type StandinChild } from "../test/standin";
@@ -23,7 +23,7 @@ import {
 } from "./operations";
 import { enterWorkspace, markLoaded, putDraft, resetCollectionsStore, setBase, setTarget, useCollectionsStore } from "./store";
 import { movePlan, treeIndex } from "./tree";
-import { quelvarClient } from "../shell/clients";
+import { quelvarClient } from "../server/clients";
 
 let standin: StandinChild;
 let client: QueryClient;
@@ -47,14 +47,14 @@ beforeEach(async () => {
     if (String(input).endsWith("/SaveRequest") && beforeSave) await beforeSave();
     return fetch(input, init);
   };
-  setShellTransport(createServerTransport({ baseUrl: standin.apiUrl, clientKind: "web", clientVersion: "", token: () => "tok", sessionRules: false, fetch: wrapped }));
+  setClientTransport(createServerTransport({ baseUrl: standin.apiUrl, clientKind: "web", clientVersion: "", token: () => "tok", sessionRules: false, fetch: wrapped }));
   client = new QueryClient({ defaultOptions: { queries: { retry: false } } });
   context = { client, organizationId: "org-demo", workspaceId: "ws-demo" };
   enterWorkspace("org-demo", "ws-demo");
   markLoaded({});
 });
 afterEach(() => {
-  setShellTransport(undefined);
+  setClientTransport(undefined);
   signOut();
 });
 

@@ -16,7 +16,7 @@ import { isDesktopHost } from "../host/host";
 import { draftFromRequest, protocolNumber, type RequestDraft } from "../requests/model";
 import { hasPermission } from "../server/auth/store";
 import { conflictDetailOf } from "../server/errors";
-import { quelvarClient, workspaceClient } from "../shell/clients";
+import { quelvarClient, workspaceClient } from "../server/clients";
 import { useShellStore } from "../shell/store";
 import { fromServerWorkspace, localWorkspacePrefix } from "../shell/workspaces";
 import { cachedTree, queryKeys, reloadCollection, reloadCollections } from "./data";
