@@ -81,6 +81,17 @@ describe("creating", () => {
     }
   });
 
+  it("the status line's message goes back to Ready. after 8 seconds of the page's clock", async () => {
+    const page = await open();
+    await page.clock.install();
+    await page.getByRole("button", { name: "New collection", exact: true }).click();
+    await waitStatus(page, "Collection created.");
+    await page.clock.runFor(7_000);
+    assert.equal(await status(page), "Collection created.");
+    await page.clock.runFor(1_000);
+    await waitStatus(page, "Ready.");
+  });
+
   it("a name the server refuses as a duplicate is tried once more with the time", async () => {
     const page = await open();
     // Made behind the page's back, so the page's list does not know the name yet.

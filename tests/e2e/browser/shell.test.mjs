@@ -189,8 +189,9 @@ describe("request redirect", () => {
     seedTwoWorkspaces();
     const page = await open("/requests/r1?x=1");
     await page.waitForFunction((want) => location.pathname + location.search === want, `/workspaces/${second}/requests/r1?x=1`);
+    // The search asks each workspace in turn; the Collections view's own loads come after it.
     assert.deepEqual(
-      run.standin.callsTo("ListCollections").map((c) => c.request.workspaceId),
+      run.standin.callsTo("ListCollections").slice(0, 2).map((c) => c.request.workspaceId),
       [first, second],
     );
     // Replaced, not pushed: going back leaves the app's history.

@@ -142,8 +142,13 @@ export default function CollectionsView({ workspaceId }: WorkspaceViewProps) {
     let path = workspacePath(workspaceId);
     if (id !== null && !id.startsWith("draft:")) path = workspacePath(workspaceId, { kind: "request", id }, state.activeTab ?? undefined);
     else if (id === null && state.selectedItem) path = workspacePath(workspaceId, state.selectedItem);
-    // A sharing fragment stays: the shell carries it over module switches.
-    if (path !== `${window.location.pathname}${window.location.search}`) window.history.replaceState(window.history.state, "", `${path}${shareFragment()}`);
+    // The address already naming what is open is left as it is (with its own query); a sharing
+    // fragment stays, as the shell carries it over module switches.
+    const [pathname, query = ""] = path.split("?");
+    const tabThere = new URLSearchParams(window.location.search).get("tab");
+    const tabHere = new URLSearchParams(query).get("tab");
+    if (pathname === window.location.pathname && (tabThere === null || tabThere === tabHere)) return;
+    window.history.replaceState(window.history.state, "", `${path}${shareFragment()}`);
   }, [current, state.loaded, state.activeRequestId, state.activeTab, state.selectedItem, state.notFound, workspaceId]);
 
   const index = useMemo(() => treeIndex(tree.data), [tree.data]);
