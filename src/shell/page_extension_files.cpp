@@ -3,13 +3,14 @@
 #include "shell/page_extension_files.h"
 
 #include <fcntl.h>
-#include <glib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
 #include <iterator>
 #include <string>
+
+#include "support/digest.h"
 
 extern "C" const unsigned char quelvar_page_extension_start[];
 extern "C" const unsigned char quelvar_page_extension_end[];
@@ -57,10 +58,7 @@ std::string_view page_extension_bytes() {
 std::optional<std::filesystem::path> install_page_extension(std::string_view module,
                                                             const std::filesystem::path& base) {
   if (module.empty() || !private_directory(base)) return std::nullopt;
-  gchar* digest = g_compute_checksum_for_data(G_CHECKSUM_SHA256, reinterpret_cast<const guchar*>(module.data()),
-                                              module.size());
-  const std::filesystem::path dir = base / ("page-extension-" + std::string(digest, 16));
-  g_free(digest);
+  const std::filesystem::path dir = base / ("page-extension-" + support::sha256_hex(module).substr(0, 16));
   if (!private_directory(dir)) return std::nullopt;
   const std::filesystem::path file = dir / kFileName;
   if (holds(file, module)) return dir;
