@@ -8,6 +8,7 @@ import { addRequestHandlers } from "./requests.mjs";
 import { freshIdentity, identityExtension } from "./identity.mjs";
 import { seedWorkspaceState, withWorkspaceHandlers } from "./workspaces.mjs";
 import { seedCollectionState, tokenFor, withCollectionHandlers } from "./collections.mjs";
+import { seedDiagramState, withDiagramHandlers } from "./diagrams.mjs";
 
 const { Code, ConnectError } = connect;
 // The fault picked for a call, handed from the HTTP handler to the interceptor.
@@ -40,7 +41,7 @@ export async function startStandin({ port = 0, seed = true, origins = [], host =
   const calls = [];
   /** "Service/Method" (short or full service name) -> fault; see `fault()`. */
   const faults = new Map();
-  const state = { ...seedState(seed), ...seedWorkspaceState() };
+  const state = { ...seedState(seed), ...seedWorkspaceState(), ...seedDiagramState() };
   seedCollectionState(state, seed);
   state.identity = freshIdentity();
   const identity = identityExtension(state);
@@ -83,7 +84,7 @@ export async function startStandin({ port = 0, seed = true, origins = [], host =
     return res;
   };
 
-  const handlers = withCollectionHandlers(state, withWorkspaceHandlers(state, addRequestHandlers(dataHandlers(state), state, { streamHttp })));
+  const handlers = withDiagramHandlers(state, withCollectionHandlers(state, withWorkspaceHandlers(state, addRequestHandlers(dataHandlers(state), state, { streamHttp }))));
 
   /** Runs one method as another user, outside the call log: the JSON request in, the JSON answer out. */
   async function runAs(user, method, requestJson) {
@@ -222,7 +223,7 @@ export async function startStandin({ port = 0, seed = true, origins = [], host =
     reset() {
       calls.length = 0;
       faults.clear();
-      Object.assign(state, seedState(seed), seedWorkspaceState());
+      Object.assign(state, seedState(seed), seedWorkspaceState(), seedDiagramState());
       seedCollectionState(state, seed);
       identity.reset();
     },

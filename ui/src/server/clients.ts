@@ -5,6 +5,7 @@ import type { DescService } from "@bufbuild/protobuf";
 import { IdentityService } from "../gen/movrane/identity/v1/identity_pb.js";
 import { WorkspaceService } from "../gen/movrane/workspaces/v1/workspaces_pb.js";
 import { QuelvarService } from "../gen/movrane/quelvar/v1/quelvar_pb.js";
+import { DiagramsService } from "../gen/movrane/diagrams/v1/diagrams_pb.js";
 import { createClient } from "./transport";
 
 let transport: Transport | undefined;
@@ -18,6 +19,7 @@ function client<S extends DescService>(service: S): Client<S> {
 export const identityClient = () => client(IdentityService);
 export const workspaceClient = () => client(WorkspaceService);
 export const quelvarClient = () => client(QuelvarService);
+export const diagramsClient = () => client(DiagramsService);
 
 /** For tests: every client from now on goes over this transport (undefined: the page's again). */
 export function setClientTransport(next: Transport | undefined): void {

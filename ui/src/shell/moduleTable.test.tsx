@@ -71,11 +71,12 @@ describe("a definition added to the module table", () => {
     expect(moduleById("tests")!.placeholder).toBe(true);
     expect(moduleById("tests")!.view).toBe(placeholderView);
     expect(moduleById("collections")!.placeholder).toBe(false);
+    expect(moduleById("diagrams")!.placeholder).toBe(false);
     expect(moduleById("reports")!.placeholder).toBe(false);
     render(<HomeWorkspace />);
     const cards = [...document.querySelectorAll(".home-card")].map((c) => c.getAttribute("data-module"));
     expect(cards).toEqual(["collections", "tests", "flows", "diagrams", "reports"]);
-    // Collections and the added module have views of their own.
-    expect(document.querySelector(".home-count")!.textContent).toBe("2 modules on · turn modules on or off in Settings → Modules");
+    // Collections, Diagrams and the added module have views of their own.
+    expect(document.querySelector(".home-count")!.textContent).toBe("3 modules on · turn modules on or off in Settings → Modules");
   });
 });

@@ -19,6 +19,8 @@ export interface StandinChild {
   addToken(token: string): Promise<void>;
   fault(method: string, fault: Record<string, unknown>): Promise<void>;
   calls(): Promise<LoggedCall[]>;
+  /** Runs one method as another user (id, e-mail or name) with a JSON request; the JSON answer. */
+  as(user: string, method: string, request: unknown): Promise<Record<string, unknown>>;
   stop(): Promise<void>;
 }
 
@@ -48,6 +50,12 @@ export async function startStandinChild(): Promise<StandinChild> {
     addToken: (token) => post("token", { token }),
     fault: (method, fault) => post("fault", { method, ...fault }),
     calls: async () => (await (await fetch(`${origin}/__standin/calls`)).json()) as LoggedCall[],
+    as: async (user, method, request) => {
+      const res = await fetch(`${origin}/__standin/as`, { method: "POST", body: JSON.stringify({ user, method, request }) });
+      const answer = (await res.json()) as Record<string, unknown>;
+      if (!res.ok) throw new Error(`stand-in as ${method}: ${String(answer.error)}`);
+      return answer;
+    },
     stop: () =>
       new Promise<void>((resolve) => {
         child.once("exit", () => resolve());

@@ -1,0 +1,125 @@
+// Every sentence the Diagrams workspace shows: the home page, the editor and its notices, the
+// gallery, the history dialog and the renderers' fallbacks.
+import { countOf } from "../shell/strings";
+
+export const engineTexts = {
+  excalidraw: "Free drawing · icons",
+  canvas: "Quelvar canvas",
+  plantuml: "UML · PlantUML",
+  mermaid: "Mermaid",
+  source: (label: string) => `${label} source`,
+};
+
+export const diagramTexts = {
+  untitled: (label: string) => `Untitled ${label}`,
+  newName: (label: string) => `New ${label}`,
+  copyName: (name: string) => `${name} copy`,
+};
+
+export const homeTexts = {
+  title: "Diagrams",
+  intro: "Service maps, whiteboards, UML and Mermaid diagrams of this workspace.",
+  newDiagram: "New diagram",
+  gallery: "Gallery",
+  popular: "Popular types",
+  search: "Search diagrams",
+  chipsLabel: "Show",
+  chips: { all: "All", maps: "Service maps", whiteboards: "Whiteboards", uml: "UML", other: "Other" },
+  untitled: "Untitled",
+  workspace: "Workspace",
+  workspaceVersion: (version: number) => `Workspace · v${version}`,
+  browser: "This browser",
+  empty: "No diagrams yet. Start with a kind below, or pick a starter from the gallery.",
+  noMatch: "No diagram matches the search.",
+  newMenu: "Kinds of diagram",
+  fromGallery: "Browse the gallery…",
+};
+
+export const timeTexts = {
+  yesterday: "yesterday",
+  days: (n: number) => `${n} days ago`,
+};
+
+export const editorTexts = {
+  back: "All diagrams",
+  name: "Name",
+  description: "Description",
+  saving: "Saving…",
+  savedAt: (version: number) => `Saved to workspace · v${version}`,
+  inBrowser: "In this browser",
+  saveToWorkspace: "Save to workspace",
+  duplicate: "Duplicate",
+  copy: "Copy",
+  history: "History",
+  delete: "Delete",
+  dismiss: "Dismiss",
+  reload: "Reload",
+  views: { source: "Source", split: "Split", preview: "Preview" },
+  viewsLabel: "View",
+  sourceLabel: "Source",
+  previewLabel: "Preview",
+  mermaidNote: "Mermaid · drawn in your browser",
+  sourceOnly: "Source only",
+  plantumlNotDrawn: "PlantUML pictures are not drawn in this version of Quelvar. The source is kept, saved and copied as written.",
+  rendering: "Drawing…",
+  renderFailed: "Could not render diagram.",
+  mapPicture: (name: string) => `Picture of the service map ${name}`,
+  copiedSource: "Source copied to the clipboard.",
+  copiedMap: "Map copied to the clipboard.",
+  copyFailed: "The browser did not allow copying to the clipboard.",
+  deleteFromWorkspace: (name: string) => `Delete “${name}” from the workspace for everyone?`,
+  deleteFromBrowser: (name: string) => `Delete “${name}” from this browser?`,
+  deleteConfirm: "Delete",
+};
+
+export const saveTexts = {
+  noDiagram: "The server did not return the diagram.",
+  conflict: "Someone else changed this diagram in the workspace. Reload it to see their version, or save yours as a copy.",
+  permission: "You cannot save diagrams in this workspace.",
+  gone: "The diagram is gone from the workspace.",
+  versionGone: (version: number) => `Version ${version} is no longer kept.`,
+  storageFull:
+    "This browser could not keep the change: its storage is full. Save the diagram to the workspace, or delete diagrams you no longer need.",
+  restored: (version: number) => `Restored version ${version}. It is saved to the workspace as the newest version.`,
+};
+
+export const historyTexts = {
+  title: "Restore an earlier version",
+  loading: "Loading versions…",
+  none: "No saved versions yet.",
+  version: (version: number) => `v${version}`,
+  byYou: " · by you",
+  byTeammate: " · by a teammate",
+  nodes: (n: number) => ` · ${countOf(n, "node", "nodes")}`,
+  keptForever: "Every saved version is kept.",
+  keptFor: (days: number) => `Versions stay available for ${countOf(days, "day", "days")}.`,
+  pick: "Pick a version to see it.",
+  restore: (version: number) => `Restore v${version}`,
+  close: "Close",
+  loadingVersion: "Loading the version…",
+};
+
+export const galleryTexts = {
+  title: "New diagram from the gallery",
+  search: "Search: sequence, AWS, ER…",
+  searchLabel: "Search the gallery",
+  create: "Create",
+  close: "Close",
+  noMatch: "No starter matches the search.",
+  pick: "Pick a starter to see it here.",
+  groups: {
+    architecture: "Architecture & cloud",
+    umlStructure: "UML structure",
+    umlBehavior: "UML behavior",
+    process: "Process & ideas",
+    data: "Data",
+    planning: "Planning",
+  },
+};
+
+export const starterMapTexts = {
+  plainName: "Checkout platform",
+  cloudName: (provider: string) => `Checkout on ${provider}`,
+  description: "A starter map: rename, move and connect the nodes, or replace it with Draw with AI.",
+  cloudDescription: (provider: string) => `The checkout starter map built on ${provider} services`,
+};

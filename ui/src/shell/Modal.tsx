@@ -1,0 +1,17 @@
+// One modal frame for the workspaces' dialogs: a backdrop that closes on a press outside, Escape
+// through the shell's one stack, a title and the dialog's own content.
+import { useId, type ReactNode } from "react";
+import { useEscape } from "./escape";
+
+export function Modal({ title, onClose, children, className = "" }: { title: string; onClose(): void; children: ReactNode; className?: string }) {
+  const titleId = useId();
+  useEscape(true, onClose);
+  return (
+    <div className="ask-backdrop" onMouseDown={(event) => event.target === event.currentTarget && onClose()}>
+      <div className={`ask-dialog ${className}`.trim()} role="dialog" aria-modal="true" aria-labelledby={titleId}>
+        <h2 id={titleId}>{title}</h2>
+        {children}
+      </div>
+    </div>
+  );
+}
