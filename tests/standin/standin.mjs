@@ -7,6 +7,7 @@ import { seedState, dataHandlers } from "./handlers.mjs";
 import { addRequestHandlers } from "./requests.mjs";
 import { freshIdentity, identityExtension } from "./identity.mjs";
 import { seedWorkspaceState, withWorkspaceHandlers } from "./workspaces.mjs";
+import { printerLive, seedPrinterState, withPrinterHandlers } from "./printers.mjs";
 
 const { Code, ConnectError } = connect;
 // The fault picked for a call, handed from the HTTP handler to the interceptor.
@@ -39,7 +40,7 @@ export async function startStandin({ port = 0, seed = true, origins = [], host =
   const calls = [];
   /** "Service/Method" (short or full service name) -> fault; see `fault()`. */
   const faults = new Map();
-  const state = { ...seedState(seed), ...seedWorkspaceState() };
+  const state = { ...seedState(seed), ...seedWorkspaceState(), ...seedPrinterState() };
   state.identity = freshIdentity();
   const identity = identityExtension(state);
 
@@ -81,7 +82,8 @@ export async function startStandin({ port = 0, seed = true, origins = [], host =
     return res;
   };
 
-  const handlers = withWorkspaceHandlers(state, addRequestHandlers(dataHandlers(state), state, { streamHttp }));
+  const handlers = withPrinterHandlers(state, withWorkspaceHandlers(state, addRequestHandlers(dataHandlers(state), state, { streamHttp })));
+  const live = printerLive(state, apiPrefix);
   const pickedFaults = new WeakMap();
   const adapter = connectNode.connectNodeAdapter({
     requestPathPrefix: apiPrefix,
@@ -158,6 +160,9 @@ export async function startStandin({ port = 0, seed = true, origins = [], host =
     }
     adapter(req, res);
   });
+  server.on("upgrade", (req, socket, head) => {
+    if (!live.upgrade(req, socket, head)) socket.destroy();
+  });
   // Peers of the execution methods may hold connections open; close must not wait on them.
   const sockets = new Set();
   server.on("connection", (socket) => {
@@ -179,6 +184,8 @@ export async function startStandin({ port = 0, seed = true, origins = [], host =
     state,
     identity,
     calls,
+    /** The live printer socket: `upgrades` (path and query of each), `refuse(n)`, `drop()`, `sendRaw(text)`. */
+    printerLive: live,
     /** Calls whose path ends with "/Method" (or equals a full path). */
     callsTo(method) {
       return calls.filter((call) => call.path === method || call.path.endsWith(`/${method}`));
@@ -196,10 +203,12 @@ export async function startStandin({ port = 0, seed = true, origins = [], host =
     reset() {
       calls.length = 0;
       faults.clear();
-      Object.assign(state, seedState(seed), seedWorkspaceState());
+      Object.assign(state, seedState(seed), seedWorkspaceState(), seedPrinterState());
       identity.reset();
+      live.reset();
     },
     close() {
+      live.drop();
       for (const socket of sockets) socket.destroy();
       return new Promise((resolve) => server.close(() => resolve()));
     },
