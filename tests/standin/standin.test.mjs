@@ -9,7 +9,7 @@ import { destinationRefused } from "./handlers.mjs";
 import { startStandin } from "./standin.mjs";
 import { failure, standinClient } from "./client.mjs";
 
-const { Code, ConnectError, createClient } = connect;
+const { Code, createClient } = connect;
 let standin;
 let quelvar;
 let workspaces;
