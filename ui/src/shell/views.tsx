@@ -21,7 +21,7 @@ export const workspaceViews: Readonly<Record<ModuleId, View>> = {
   flows: placeholder,
   git: placeholder,
   diagrams: placeholder,
-  printers: placeholder,
+  printers: lazy(() => import("../PrintersWorkspace/PrintersWorkspace")),
   budget: placeholder,
   settings: placeholder,
   // Modules without a view of their own.
