@@ -52,7 +52,7 @@ function pick(status, names) {
  * Starts the peer. `filesDir` is served under "/server/files/gcodes/". Returns its addresses, the
  * live `status` and the controls: `set` (change the status), `push` (change it and send
  * "notify_status_update"), `drop` (close the sockets), `refuse` (reset every new connection),
- * `silent` (accept and never answer), the request log and `close`.
+ * `silent` (accept and never answer), `reset`, the request log and `close`.
  */
 export async function startPrinterPeer({ filesDir = defaultFilesDir, klippyState = "ready" } = {}) {
   const status = idleStatus();
@@ -177,6 +177,15 @@ export async function startPrinterPeer({ filesDir = defaultFilesDir, klippyState
     },
     silent(on = true) {
       mode.silent = on;
+    },
+    /** Back to an idle printer that answers, with an empty request log. */
+    reset() {
+      this.drop();
+      mode.refuse = false;
+      mode.silent = false;
+      requests.length = 0;
+      for (const key of Object.keys(status)) delete status[key];
+      Object.assign(status, idleStatus());
     },
     close() {
       this.drop();

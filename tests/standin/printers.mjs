@@ -173,6 +173,14 @@ function readBanner(state, endpoint) {
   });
 }
 
+/** A printer a test puts straight into the state, as CreatePrinter would have stored it. */
+export function seedPrinter(state, fields) {
+  const at = new Date().toISOString();
+  const printer = protobuf.create(printerSchema(), { id: randomUUID(), createdAt: at, updatedAt: at, ...fields });
+  state.printers.set(printer.id, printer);
+  return printer;
+}
+
 function storedPrinter(state, req) {
   const printer = state.printers.get(req.printerId ?? req.id);
   if (!printer || printer.archived || printer.organizationId !== req.organizationId || printer.workspaceId !== req.workspaceId) {

@@ -28,10 +28,7 @@ beforeEach(() => {
   standin.reset();
   standin.state.tokens.add("t");
   standin.state.printerHosts.set("my-voron.local:7125", `127.0.0.1:${peer.port}`);
-  peer.requests.length = 0;
-  peer.refuse(false);
-  peer.silent(false);
-  peer.set({ print_stats: { state: "standby", filename: "" }, virtual_sdcard: { file_size: 0, file_position: 0, progress: 0 } });
+  peer.reset();
 });
 
 async function addVoron(name = "Vor") {

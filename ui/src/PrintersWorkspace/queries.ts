@@ -1,5 +1,6 @@
 // The printers and presets in the query cache: their keys, the two queries, and the changes that
 // actions and the live stream make to the cached list.
+import { useEffect } from "react";
 import { useQuery, type QueryClient } from "@tanstack/react-query";
 import { PrintersService, type Printer, type PrinterPreset, type PrinterRuntimeSnapshot } from "../gen/movrane/printers/v1/printers_pb.js";
 import { serviceClient } from "../shell/clients";
@@ -23,17 +24,27 @@ export async function listPrinters(scope: PrinterScope): Promise<Printer[]> {
   return (await printersClient().listPrinters(scope)).printers;
 }
 
-/** The list query: polled at the refresh interval while auto refresh is on, in the background too. */
+/**
+ * The list query, polled at the refresh interval while auto refresh is on, in the background too.
+ * The poll is a timer of its own rather than the query's refetchInterval: every write to the cache
+ * restarts that one, so live messages as frequent as the interval would stop the list's poll.
+ */
 export function usePrinters(scope: PrinterScope | null) {
   const autoRefresh = usePrinterSettings((s) => s.autoRefreshEnabled);
   const intervalMs = usePrinterSettings((s) => s.refreshIntervalMs);
-  return useQuery({
+  const query = useQuery({
     queryKey: scope ? printersKey(scope) : ["printers", "none"],
     queryFn: () => listPrinters(scope!),
     enabled: scope !== null,
-    refetchInterval: autoRefresh ? intervalMs : false,
-    refetchIntervalInBackground: true,
   });
+  const { refetch } = query;
+  const polled = scope !== null && autoRefresh;
+  useEffect(() => {
+    if (!polled) return;
+    const timer = setInterval(() => void refetch({ cancelRefetch: false }), intervalMs);
+    return () => clearInterval(timer);
+  }, [polled, intervalMs, refetch]);
+  return query;
 }
 
 /** The server's presets in their order, or the built-ins when it lists none or cannot be asked. */
