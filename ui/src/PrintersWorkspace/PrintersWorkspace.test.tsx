@@ -16,7 +16,7 @@ import {
 } from "../gen/movrane/printers/v1/printers_pb.js";
 import { createQueryClient } from "../server";
 import { setSession, signOut } from "../server/auth/store";
-import { setShellTransport } from "../shell/clients";
+import { setClientTransport } from "../server/clients";
 import { sessionRecord } from "../test/session";
 import { usePrinterMessage } from "./messages";
 import PrintersWorkspace from "./PrintersWorkspace";
@@ -103,12 +103,12 @@ beforeEach(() => {
   usePrinterMessage.getState().clear();
   setSession(sessionRecord());
   srv = server();
-  setShellTransport(srv.transport);
+  setClientTransport(srv.transport);
 });
 afterEach(() => {
   cleanup();
   signOut();
-  setShellTransport(undefined);
+  setClientTransport(undefined);
   vi.unstubAllGlobals();
   document.querySelectorAll(".ask-root").forEach((node) => node.remove());
 });

@@ -4,6 +4,7 @@ import { useState } from "react";
 import { useQueryClient } from "@tanstack/react-query";
 import { userTextOf } from "../server";
 import { ask } from "../shell/ask";
+import { ModuleIcon } from "../shell/ModuleIcon";
 import { useShellSession } from "../shell/session";
 import { AddPrinterForm } from "./AddPrinterForm";
 import { Dashboard } from "./Dashboard";
@@ -23,14 +24,6 @@ import { usePrinterSettings } from "./settings";
 import { texts } from "./strings";
 import type { Printer } from "../gen/movrane/printers/v1/printers_pb.js";
 import "./printers.css";
-
-function Icon({ path }: { path: string }) {
-  return (
-    <svg width={18} height={18} viewBox="0 0 24 24" aria-hidden="true" fill="none" stroke="currentColor" strokeWidth={1.8} strokeLinecap="round" strokeLinejoin="round">
-      <path d={path} />
-    </svg>
-  );
-}
 
 function StatusLine() {
   const message = usePrinterMessage((s) => s.message);
@@ -180,7 +173,7 @@ export default function PrintersWorkspace({ workspaceId }: { workspaceId: string
           {sections.map((id) => (
             <li key={id}>
               <button type="button" data-section={id} aria-current={section === id ? "page" : undefined} title={texts.sections[id]} onClick={() => setSection(id)}>
-                <Icon path={sectionIcons[id]} />
+                <ModuleIcon icon={sectionIcons[id]} size={18} />
                 <span className="printers-nav-label">{texts.sections[id]}</span>
               </button>
             </li>

@@ -7,7 +7,7 @@ import { Code, ConnectError, createRouterTransport } from "@connectrpc/connect";
 import { create } from "@bufbuild/protobuf";
 import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
 import { PrinterPresetSchema, PrinterSchema, PrintersService, type PrinterPreset } from "../gen/movrane/printers/v1/printers_pb.js";
-import { setShellTransport } from "../shell/clients";
+import { setClientTransport } from "../server/clients";
 import { BUILT_IN_PRESETS } from "./machines";
 import { mergeRuntime, usePresets, usePrinters } from "./queries";
 import { runtimeFromLive } from "./runtime";
@@ -26,7 +26,7 @@ beforeEach(() => {
   lists = 0;
   presets = () => [];
   client = new QueryClient({ defaultOptions: { queries: { retry: false } } });
-  setShellTransport(
+  setClientTransport(
     createRouterTransport(({ service }) => {
       service(PrintersService, {
         listPrinters: () => {
@@ -40,7 +40,7 @@ beforeEach(() => {
 });
 afterEach(() => {
   cleanup();
-  setShellTransport(undefined);
+  setClientTransport(undefined);
   vi.useRealTimers();
 });
 

@@ -3,7 +3,7 @@
 import { useEffect } from "react";
 import { useQuery, type QueryClient } from "@tanstack/react-query";
 import { PrintersService, type Printer, type PrinterPreset, type PrinterRuntimeSnapshot } from "../gen/movrane/printers/v1/printers_pb.js";
-import { serviceClient } from "../shell/clients";
+import { serviceClient } from "../server/clients";
 import { BUILT_IN_PRESETS, sortPresets } from "./machines";
 import type { PrinterScope } from "./scope";
 import { usePrinterSettings } from "./settings";

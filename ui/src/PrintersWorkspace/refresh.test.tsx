@@ -7,7 +7,7 @@ import { createRouterTransport } from "@connectrpc/connect";
 import { create } from "@bufbuild/protobuf";
 import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
 import { PrinterSchema, PrintersService, type Printer } from "../gen/movrane/printers/v1/printers_pb.js";
-import { setShellTransport } from "../shell/clients";
+import { setClientTransport } from "../server/clients";
 import { messageLifetimeMs, showMessage, usePrinterMessage } from "./messages";
 import { useRefresh } from "./refresh";
 import { reloadPrinterSettings, usePrinterSettings } from "./settings";
@@ -25,7 +25,7 @@ beforeEach(() => {
   usePrinterMessage.getState().clear();
   calls = [];
   hold = null;
-  setShellTransport(
+  setClientTransport(
     createRouterTransport(({ service }) => {
       service(PrintersService, {
         listPrinters: () => {
@@ -43,7 +43,7 @@ beforeEach(() => {
 });
 afterEach(() => {
   cleanup();
-  setShellTransport(undefined);
+  setClientTransport(undefined);
   vi.useRealTimers();
 });
 

@@ -30,14 +30,13 @@ export function Rail({ modules }: { modules: readonly ModuleDef[] }) {
               title={compact ? m.label : m.description}
               onClick={() => setActiveModule(m.id)}
             >
-              <ModuleIcon id={m.id} />
+              <ModuleIcon icon={m.icon} />
               <span className="rail-label">{m.label}</span>
               {m.beta && (
                 <span className="beta" title={texts.rail.betaTooltip}>
                   {texts.rail.beta}
                 </span>
               )}
-              {/* Mount point: the Collections sync-health badge. */}
             </button>
           </li>
         ))}

@@ -1,7 +1,14 @@
 // Workspace records as the shell keeps them: completion of stored records from the default
 // workspace, conversion of the server's records, and who may manage or delete a workspace.
 import type { Workspace as ServerWorkspace } from "../gen/movrane/workspaces/v1/workspaces_pb.js";
-import { moduleIds, type VisibilityMap } from "./modules";
+import { allModulesOn, type VisibilityMap } from "./modules";
+
+const uuidPattern = /^[0-9a-f]{8}-[0-9a-f]{4}-[1-5][0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/i;
+
+/** Server workspaces have UUIDs (versions 1 to 5); local ones ("workspace:...") do not. */
+export function isUuid(id: string): boolean {
+  return uuidPattern.test(id);
+}
 
 export type MemberRole = "owner" | "admin" | "developer" | "viewer";
 export type GrantRole = "admin" | "developer" | "viewer";
@@ -38,10 +45,6 @@ export interface WorkspaceRecord {
 
 export const defaultWorkspaceId = "workspace:default";
 export const localWorkspacePrefix = "workspace:";
-
-export function allModulesOn(): VisibilityMap {
-  return Object.fromEntries(moduleIds.filter((id) => id !== "home" && id !== "settings").map((id) => [id, true]));
-}
 
 export function defaultWorkspace(): WorkspaceRecord {
   return {
