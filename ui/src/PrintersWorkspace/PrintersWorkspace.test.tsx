@@ -366,3 +366,41 @@ describe("SSH settings", () => {
     expect(srv.calls.find((c) => c.method === "SavePrinterSshConnection")!.request.endpoint).toBe("tcp://my-voron.local:2200");
   });
 });
+
+describe("workspace settings", () => {
+  it.each([
+    ['{"refreshIntervalMs":50}', "500 ms"],
+    ['{"refreshIntervalMs":500000}', "2 min"],
+    ["{bad", "10 sec"],
+  ])("stored %s shows %s with both switches on", async (stored, label) => {
+    localStorage.setItem(settingsKey, stored);
+    reloadPrinterSettings();
+    open();
+    section("settings");
+    expect(within(field("Refresh interval")).getByRole("option", { selected: true }).textContent).toBe(label);
+    expect([(field("Auto refresh") as HTMLInputElement).checked, (field("Live stream") as HTMLInputElement).checked]).toEqual([true, true]);
+  });
+});
+
+describe("the AI Design Lab", () => {
+  it("drafts in the page: the source line follows the source, snippets append, and the operation needs a source the printer has", async () => {
+    await selectVor();
+    section("designLab");
+    const script = () => (screen.getByLabelText("Design script") as HTMLTextAreaElement).value;
+    expect(script()).toBe('source("current_print")');
+    type("Source", "gcode_preview");
+    press("Add rib");
+    expect(script()).toBe('source("gcode_preview")\nadd_rib(region="current_layer", width_mm=1.2, height_mm=4)');
+    press("Generate G-code");
+    expect(message()).toBe("Create an AI operation first.");
+    press("Create AI operation");
+    expect(message()).toBe("The chosen source is not available for this printer.");
+    type("Source", "current_print");
+    expect(script().split("\n")[0]).toBe('source("current_print")');
+    press("Create AI operation");
+    expect(message()).toBe("AI design draft is ready for backend handoff.");
+    press("Generate G-code");
+    expect(message()).toBe("Updated G-code export is ready for the backend slicer pipeline.");
+    expect(new Set(srv.names())).toEqual(new Set(["ListPrinters", "ListPrinterPresets"]));
+  });
+});
