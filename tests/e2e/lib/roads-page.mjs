@@ -17,6 +17,8 @@ export async function buildRoadsScript({ cloudApiUrl = "https://api.quelvar.exam
       root: ui,
       configFile: join(ui, "vite.config.ts"),
       logLevel: "warn",
+      // A library build leaves this to its user; React reads it (the pairing dialog).
+      define: { "process.env.NODE_ENV": JSON.stringify("production") },
       build: {
         write: false,
         minify: false,

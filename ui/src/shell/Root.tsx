@@ -1,7 +1,7 @@
 // The page's root: picks the page for the address (again on every "popstate") and mounts what
 // every page has: the consent banner, the desktop's pairing dialog, the history keys and the link
 // reader, all inside the one server-data cache.
-import { useEffect, useState, useSyncExternalStore, type ReactNode } from "react";
+import { lazy, Suspense, useEffect, useState, useSyncExternalStore, type ReactNode } from "react";
 import { QueryClientProvider, type QueryClient } from "@tanstack/react-query";
 import { isDesktopHost } from "../host/host";
 import { ConsentBanner } from "./ConsentBanner";
@@ -11,6 +11,9 @@ import { rootChoice, type PageKind } from "./rootChoice";
 import { useShellStore } from "./store";
 import { applyTheme } from "./themes";
 import { SessionGate } from "../server/auth/SessionGate";
+
+// Only the desktop has approvals to answer; its dialog loads there on first render.
+const ApprovalDialog = lazy(() => import("./ApprovalDialog").then((m) => ({ default: m.ApprovalDialog })));
 
 function subscribe(listener: () => void): () => void {
   window.addEventListener("popstate", listener);
@@ -52,11 +55,16 @@ export function Root({ queryClient }: { queryClient: QueryClient }) {
   const [desktop] = useState(isDesktopHost);
   useEffect(() => applyTheme(theme), [theme]);
   useEffect(() => (desktop ? installHistoryKeys() : undefined), [desktop]);
-  // Mount points: the desktop's pairing approval dialog and the URL-scheme link reader.
+  // Mount points: the URL-scheme link reader.
   return (
     <QueryClientProvider client={queryClient}>
       <Page kind={kind} />
       {!desktop && <ConsentBanner />}
+      {desktop && (
+        <Suspense fallback={null}>
+          <ApprovalDialog />
+        </Suspense>
+      )}
     </QueryClientProvider>
   );
 }

@@ -1,7 +1,7 @@
 // The local agent as the roads see it: its status and its execute operations. The agent client
 // plugs in here with `useDesktopAgent`; until it does, the agent counts as not running.
 import { CodedError } from "./errors";
-import { desktopAgentNotBuiltText } from "./strings";
+import { noAgentText } from "./strings";
 import type { GrpcRequest, GrpcResponse, ReflectionRequest, ReflectionResponse, SendInput, SendResult, StreamOptions } from "./types";
 
 export class DesktopAgentError extends CodedError {
@@ -10,9 +10,24 @@ export class DesktopAgentError extends CodedError {
   }
 }
 
-export interface DesktopAgentStatus {
-  available: boolean;
+export type DesktopAgentKind = "desktop" | "cli";
+
+/** An agent that answered on one of the fixed ports. */
+export interface FoundDesktopAgent {
+  available: true;
+  port: number;
+  paired: boolean;
+  version: string;
+  /** Speaks an older protocol than this interface; never blocks a call. */
+  outdated: boolean;
+  grpc: boolean;
+  sse: boolean;
+  kind: DesktopAgentKind;
+  /** How texts name it: "Quelvar Desktop" or "the Quelvar agent". */
+  name: string;
 }
+
+export type DesktopAgentStatus = { available: false } | FoundDesktopAgent;
 
 export interface DesktopAgent {
   status(force?: boolean): Promise<DesktopAgentStatus>;
@@ -22,7 +37,7 @@ export interface DesktopAgent {
   grpcInspect(request: ReflectionRequest): Promise<ReflectionResponse>;
 }
 
-const notRunning = () => Promise.reject(new DesktopAgentError("unavailable", desktopAgentNotBuiltText));
+const notRunning = () => Promise.reject(new DesktopAgentError("unavailable", noAgentText));
 
 export const absentAgent: DesktopAgent = {
   status: async () => ({ available: false }),

@@ -22,7 +22,8 @@ export const extensionFailedText = "The browser extension could not send the req
 
 export const serverNoResponseText = "The server ended the call without a response.";
 
-export const desktopAgentNotBuiltText =
+/** No local agent answers on this computer (the agent client's own text, and the roads' without it). */
+export const noAgentText =
   "Neither Quelvar Desktop nor the Quelvar agent runs on this computer. Open the desktop app, or run \"npx @quelvar/cli agent\" in a terminal, and send the request again.";
 
 export const grpcHttpSchemeText =

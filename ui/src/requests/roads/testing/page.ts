@@ -9,6 +9,10 @@ import { applyDraftPatch, newSoapDraft } from "../../model/drafts";
 import { bytesAdapter, mcpCallBody, mcpCatalog, mcpSessionSender } from "../../model/mcp";
 import { defaultMcpSettings, readRequestSettings, writeRequestSettings, type McpOperation } from "../../model/settings";
 import { soapHttpForm } from "../../model/soap";
+import { isDesktopHost } from "../../../host/host";
+import { installPageClient } from "../../agent/page";
+import { disconnect, execute, pageAgent } from "../../agent/client";
+import { pageEnvironment } from "../../agent/environment";
 
 /** The HTTP form of a SOAP draft as plain input: its enabled header rows, method and envelope. */
 function soapInput(version: "1.1" | "1.2", action: string, method: string, url: string): PlainInput {
@@ -120,6 +124,12 @@ const quelvarRoads = {
   executeGrpc: (request: GrpcRequest) => outcome(() => executeGrpc(request)),
   inspectGrpc: (request: ReflectionRequest) => outcome(() => inspectGrpc(request)),
   extensionStatus: (force = false) => extensionStatus(force),
+  /** The local agent client itself: its status and disconnecting. */
+  agent: {
+    status: (force = false) => outcome(() => pageAgent.status(force)),
+    execute: (plain: PlainInput) => outcome(async () => plainResult({ ...(await execute(input(plain), pageEnvironment())), sentVia: "desktop" })),
+    disconnect: () => outcome(() => disconnect()),
+  },
   /** For the benchmark: the conversion and the parser alone. */
   internals: { fromHttpResponse, parseEventStream },
 };
@@ -129,4 +139,6 @@ declare global {
     quelvarRoads?: typeof quelvarRoads;
   }
 }
+// As in the page's start-up: a browser page reaches the agent on this computer, the host never.
+if (!isDesktopHost()) installPageClient();
 window.quelvarRoads = quelvarRoads;
