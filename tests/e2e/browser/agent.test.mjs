@@ -39,12 +39,9 @@ afterEach(async () => {
   tab = undefined;
 });
 
-/**
- * The harness page at the app origin with the roads (with `app`, the interface's own page, styled
- * as the user sees it); `agentCalls` logs what it sends to agent ports.
- */
-async function page(storage = {}, { app = false } = {}) {
-  tab = await run.open(app ? `${run.pageOrigin}/` : run.harnessUrl, { storage: { "quelvar.web.sendVia": "desktop", ...storage } });
+/** The harness page at the app origin with the roads; `agentCalls` logs what it sends to agent ports. */
+async function page(storage = {}) {
+  tab = await run.open(run.harnessUrl, { storage: { "quelvar.web.sendVia": "desktop", ...storage } });
   const agentCalls = [];
   tab.page.on("request", (request) => {
     const url = new URL(request.url());
@@ -103,7 +100,7 @@ describe("with the real agent", () => {
   });
 
   it("the first send pairs with the code shown on both sides, then goes through the agent", async () => {
-    const { page: p } = await page({}, { app: true });
+    const { page: p } = await page();
     const sent = send(p, { method: "GET", url: `${peer.url}/plain?via=agent` });
     const shown = await pairingDialog(p);
     const event = JSON.parse(await harness.lines('{"event":"pairing_requested"'));
@@ -113,7 +110,6 @@ describe("with the real agent", () => {
       text: "Quelvar Desktop is asking whether this web app may send requests from your computer. Choose Allow there if it shows this code:",
       code: event.pairing.code,
     });
-    await p.screenshot({ path: join(tmpdir(), "quelvar-agent-pairing.png") });
     harness.send(`answer ${event.pairing.id} true`);
     const outcome = await sent;
     assert.equal(outcome.ok, true, JSON.stringify(outcome.error));
@@ -225,7 +221,6 @@ describe("with stand-in agents", () => {
     assert.equal(shown.title, "Allow this web app in the Quelvar agent");
     assert.equal(shown.code, "1234");
     assert.ok(shown.text.startsWith("The Quelvar agent is asking in its terminal"), shown.text);
-    await p.screenshot({ path: join(tmpdir(), "quelvar-agent-pairing-cli.png") });
     cli.approve();
     const outcome = await sent;
     assert.equal(outcome.ok, true, JSON.stringify(outcome.error));

@@ -3,7 +3,7 @@
 import { useDesktopAgent, type DesktopAgent } from "../roads/desktop";
 
 async function client(): Promise<DesktopAgent> {
-  const { installPageClient, pageAgent } = await import("./page");
+  const { installPageClient, pageAgent } = await import("./pageAgent");
   installPageClient();
   return pageAgent;
 }

@@ -10,7 +10,7 @@ import { bytesAdapter, mcpCallBody, mcpCatalog, mcpSessionSender } from "../../m
 import { defaultMcpSettings, readRequestSettings, writeRequestSettings, type McpOperation } from "../../model/settings";
 import { soapHttpForm } from "../../model/soap";
 import { isDesktopHost } from "../../../host/host";
-import { installPageClient } from "../../agent/page";
+import { installPageClient } from "../../agent/pageAgent";
 import { disconnect, execute, pageAgent } from "../../agent/client";
 import { pageEnvironment } from "../../agent/environment";
 
