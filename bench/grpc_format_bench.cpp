@@ -22,18 +22,18 @@ struct Fixture {
 const Fixture& fixture() {
   static const Fixture f = [] {
     Fixture out;
-    out.schema = std::get<quelvar::grpc_exec::SchemaHandle>(quelvar::grpc_exec::compile_definition(R"(
+    out.schema = *quelvar::grpc_exec::compile_definition(R"(
       syntax = "proto3"; package demo; import "google/protobuf/timestamp.proto";
       enum Mood { MOOD_UNSPECIFIED = 0; HAPPY = 1; }
       message Pong { string text = 1; int64 count = 2; Mood mood = 3;
-                     google.protobuf.Timestamp at = 4; bytes blob = 5; })"));
+                     google.protobuf.Timestamp at = 4; bytes blob = 5; })");
     const pb::Descriptor* pong = out.schema->pool->FindMessageTypeByName("demo.Pong");
     for (int i = 0; i < 10000; ++i) {
       auto message = quelvar::grpc_exec::message_from_json(
           *out.schema, pong,
           R"({"text":"pong <)" + std::to_string(i) + R"(> caf\u00e9","count":)" + std::to_string(i) +
               R"(,"mood":"HAPPY","at":"2024-05-06T07:08:09.123Z"})");
-      out.pongs.push_back(std::move(std::get<MessagePtr>(message)));
+      out.pongs.push_back(std::move(*message));
     }
     out.blob = quelvar::grpc_exec::new_message(*out.schema, pong);
     out.blob->GetReflection()->SetString(out.blob.get(), pong->FindFieldByName("blob"),
@@ -47,7 +47,7 @@ std::size_t ours(const std::vector<const pb::Message*>& messages) {
   std::string joined = "[\n";
   for (const pb::Message* message : messages) {
     auto text = quelvar::grpc_exec::message_to_json(*message, false);
-    joined += std::get<std::string>(text);
+    joined += *text;
     joined += ",\n";
   }
   return joined.size();

@@ -17,6 +17,33 @@ export default tseslint.config(
     },
   },
   {
+    // Host calls go through the typed contract of src/host/commands.ts: nothing outside the host
+    // wrapper reaches the bridge's invoke, listen or host object by itself.
+    files: ["src/**/*.{ts,tsx}"],
+    ignores: ["src/host/**"],
+    rules: {
+      "no-restricted-imports": [
+        "error",
+        {
+          patterns: [
+            {
+              group: ["**/host/host", "**/host/host.ts", "**/host/bridge/*"],
+              importNames: ["invoke", "listen", "createHost"],
+              message: "Call the host through src/host/commands.ts (callHost, onHostEvent).",
+            },
+          ],
+        },
+      ],
+      "no-restricted-syntax": [
+        "error",
+        {
+          selector: "MemberExpression[property.name='__QUELVAR_HOST__']",
+          message: "Only src/host touches the host object; use isDesktopHost or src/host/commands.ts.",
+        },
+      ],
+    },
+  },
+  {
     files: ["scripts/**/*.mjs"],
     languageOptions: { globals: globals.node },
   },

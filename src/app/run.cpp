@@ -109,14 +109,15 @@ void run(std::span<char* const> args) {
   shell::LaunchRecord launch = shell::record_launch(args);
   // 1. The builder with the shell's defaults.
   shell::Builder builder = shell::default_builder();
-  // 2. The services, in this order; each one's issue fills its slot. A later launch hands its
-  // command line to the running instance here and exits 0, before any thread or display.
+  // 2. The services, in this order. A later launch hands its command line to the running
+  // instance here and exits 0, before any thread or display.
   shell::register_single_instance(builder, on_second_launch, std::move(launch));
   shell::register_service(builder, {"deep-link", shell::install_deep_link});
   shell::register_service(builder, {"opener", shell::install_opener});
   shell::register_service(builder, {"updater", shell::install_updater});
   shell::register_service(builder, {"process", shell::install_process});
-  // 3. The setup hook. 4. The command handler: the command table's slot, filled with the IPC bridge.
+  // 3. The setup hook. 4. The command handler: the command table, which the IPC bridge hands
+  // every call that is not one of the shell's built-in operations.
   shell::set_setup_hook(builder, on_setup);
   shell::set_command_handler(builder, app::handle);
   shell::set_download_reporter(builder, on_download);

@@ -18,6 +18,10 @@
 
 namespace quelvar::folder_sync {
 
+using support::Failure;
+using support::Result;
+using support::Status;
+
 namespace {
 
 constexpr int kDeepestLevel = 32;
@@ -114,7 +118,7 @@ std::vector<std::string> sorted_entries(DIR* dir) {
 
 // Appends the qualifying files of the open directory `fd` (shown as `path`, `relative` to the
 // listed directory) and of its subdirectories up to the deepest level.
-Result<Nothing> walk(Fd fd, const std::string& path, const std::string& relative, int depth,
+Status walk(Fd fd, const std::string& path, const std::string& relative, int depth,
                      std::vector<FolderFile>& files) {
   DIR* dir = ::fdopendir(fd.get());
   if (dir == nullptr) return os_failure(path, errno);
@@ -134,7 +138,7 @@ Result<Nothing> walk(Fd fd, const std::string& path, const std::string& relative
         return os_failure(child_path, errno);
       }
       auto done = walk(std::move(child), child_path, relative + shown + "/", depth + 1, files);
-      if (std::holds_alternative<Failure>(done)) return done;
+      if (!done) return done;
     } else if (S_ISREG(st.st_mode) && ends_with(shown, ".yaml") && st.st_size <= kLargestListedFile) {
       if (files.size() >= kMostListedFiles) {
         return Failure{"The folder holds too many files to be a collection folder."};
@@ -150,7 +154,7 @@ Result<Nothing> walk(Fd fd, const std::string& path, const std::string& relative
       files.push_back(FolderFile{relative + shown, std::move(content)});
     }
   }
-  return Nothing{};
+  return {};
 }
 
 // The directory text above `path`, "" when there is none.
@@ -190,16 +194,16 @@ struct Checked {
 // write or a removal the refusal of the root itself, then the links.
 Result<Checked> check(std::string_view root, std::string_view relative, bool names_a_file) {
   auto checked_root = root_of(root);
-  if (auto* failure = std::get_if<Failure>(&checked_root)) return *failure;
+  if (!checked_root) return std::move(checked_root).failure();
   auto target = inside(root, relative);
-  if (auto* failure = std::get_if<Failure>(&target)) return *failure;
-  Checked checked{std::move(std::get<Target>(target)), {}};
+  if (!target) return std::move(target).failure();
+  Checked checked{std::move(*target), {}};
   if (names_a_file && checked.target.pieces.empty()) {
     return Failure{"Name a file inside the linked folder."};
   }
   auto descent = refuse_links(checked.target);
-  if (auto* failure = std::get_if<Failure>(&descent)) return *failure;
-  checked.descent = std::move(std::get<Descent>(descent));
+  if (!descent) return std::move(descent).failure();
+  checked.descent = std::move(*descent);
   return checked;
 }
 
@@ -207,8 +211,8 @@ Result<Checked> check(std::string_view root, std::string_view relative, bool nam
 
 Result<std::vector<FolderFile>> list(std::string_view root, std::string_view dir) {
   auto checked = check(root, dir, false);
-  if (auto* failure = std::get_if<Failure>(&checked)) return *failure;
-  const auto& [base, descent] = std::get<Checked>(checked);
+  if (!checked) return std::move(checked).failure();
+  const auto& [base, descent] = *checked;
   std::vector<FolderFile> files;
   if (!base.pieces.empty() && !descent.target_exists) return files;
   Fd fd(open_target(base, descent, O_RDONLY | O_DIRECTORY));
@@ -217,30 +221,31 @@ Result<std::vector<FolderFile>> list(std::string_view root, std::string_view dir
     return failed_at(base);
   }
   auto done = walk(std::move(fd), joined(base), "", 0, files);
-  if (auto* failure = std::get_if<Failure>(&done)) return *failure;
+  if (!done) return std::move(done).failure();
   return files;
 }
 
 Result<std::optional<std::string>> read(std::string_view root, std::string_view path) {
+  using Text = std::optional<std::string>;
   auto checked = check(root, path, false);
-  if (auto* failure = std::get_if<Failure>(&checked)) return *failure;
-  const auto& [target, descent] = std::get<Checked>(checked);
-  if (!target.pieces.empty() && !descent.target_exists) return std::nullopt;
+  if (!checked) return std::move(checked).failure();
+  const auto& [target, descent] = *checked;
+  if (!target.pieces.empty() && !descent.target_exists) return Text();
   Fd fd(open_target(target, descent, O_RDONLY));
   if (!fd) {
-    if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
+    if (errno == ENOENT || errno == ENOTDIR) return Text();
     return failed_at(target);
   }
   std::string content;
   if (!read_all(fd.get(), content)) return failed_at(target);
   if (!support::is_valid_utf8(content)) return not_utf8(joined(target));
-  return content;
+  return Text(std::move(content));
 }
 
-Result<Nothing> write(std::string_view root, std::string_view path, std::string_view content) {
+Status write(std::string_view root, std::string_view path, std::string_view content) {
   auto checked = check(root, path, true);
-  if (auto* failure = std::get_if<Failure>(&checked)) return *failure;
-  auto& [target, descent] = std::get<Checked>(checked);
+  if (!checked) return std::move(checked).failure();
+  auto& [target, descent] = *checked;
 
   // Every missing directory down to the parent; a failure names the parent, whichever failed.
   const std::size_t n = target.pieces.size();
@@ -280,23 +285,23 @@ Result<Nothing> write(std::string_view root, std::string_view path, std::string_
     ::unlinkat(parent, sibling.c_str(), 0);
     return os_failure(joined(target), error);
   }
-  return Nothing{};
+  return {};
 }
 
-Result<Nothing> remove(std::string_view root, std::string_view path) {
+Status remove(std::string_view root, std::string_view path) {
   auto checked = check(root, path, true);
-  if (auto* failure = std::get_if<Failure>(&checked)) return *failure;
-  const auto& [target, descent] = std::get<Checked>(checked);
-  if (!descent.target_exists) return Nothing{};
+  if (!checked) return std::move(checked).failure();
+  const auto& [target, descent] = *checked;
+  if (!descent.target_exists) return {};
   if (::unlinkat(descent.dirs.back().get(), target.pieces.back().c_str(), 0) != 0) {
-    if (errno == ENOENT) return Nothing{};
+    if (errno == ENOENT) return {};
     return failed_at(target);
   }
   // Directories left empty go, by position below the root, so the root is never one of them.
   for (std::size_t k = target.pieces.size() - 1; k >= 1; --k) {
     if (::unlinkat(descent.dirs[k - 1].get(), target.pieces[k - 1].c_str(), AT_REMOVEDIR) != 0) break;
   }
-  return Nothing{};
+  return {};
 }
 
 }  // namespace quelvar::folder_sync

@@ -6,8 +6,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
+
+#include "support/result.h"
 
 namespace quelvar::folder_sync {
 
@@ -18,30 +19,22 @@ struct FolderFile {
   std::string content;
 };
 
-// The sentence that rejects the interface's call.
-struct Failure {
-  std::string message;
-};
-
-template <class T>
-using Result = std::variant<T, Failure>;
-using Nothing = std::monostate;
-
 // `root` is the linked folder's absolute path, used as given (it may be or lie below a link);
 // `dir` and `path` are relative to it with "/" as the only separator, "" naming the root.
+// A failure's message is the sentence that rejects the interface's call.
 
 // The qualifying ".yaml" files below `dir`, depth first in byte order of names. An absent
 // directory lists as empty.
-Result<std::vector<FolderFile>> list(std::string_view root, std::string_view dir);
+support::Result<std::vector<FolderFile>> list(std::string_view root, std::string_view dir);
 
 // The file's text; nothing when it does not exist.
-Result<std::optional<std::string>> read(std::string_view root, std::string_view path);
+support::Result<std::optional<std::string>> read(std::string_view root, std::string_view path);
 
 // Replaces the file through a temporary sibling, creating missing directories first.
-Result<Nothing> write(std::string_view root, std::string_view path, std::string_view content);
+support::Status write(std::string_view root, std::string_view path, std::string_view content);
 
 // Deletes the file (an absent one is fine), then the directories it leaves empty, never the root.
-Result<Nothing> remove(std::string_view root, std::string_view path);
+support::Status remove(std::string_view root, std::string_view path);
 
 // This computer's name from COMPUTERNAME, HOSTNAME, /etc/hostname or `hostname`; "" when none.
 std::string device_name();

@@ -8,6 +8,9 @@
 
 namespace quelvar::folder_sync {
 
+using support::Failure;
+using support::Result;
+
 Result<std::string> root_of(std::string_view root) {
   if (root.empty() || root.front() != '/') return Failure{"The folder must be a full path."};
   // A NUL would cut the path short in every system call and name another folder.

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "folder_sync/folder_sync.h"
+#include "support/result.h"
 
 namespace quelvar::folder_sync {
 
@@ -18,11 +18,11 @@ struct Target {
 };
 
 // The root text itself when it is a full path, else "The folder must be a full path.".
-Result<std::string> root_of(std::string_view root);
+support::Result<std::string> root_of(std::string_view root);
 
 // The pieces the relative text names below the root; "" is the root itself. A backslash, a NUL,
 // an empty piece, "." or ".." fails, quoting the text as received.
-Result<Target> inside(std::string_view root, std::string_view relative);
+support::Result<Target> inside(std::string_view root, std::string_view relative);
 
 // The root followed by the first `count` pieces, each after one "/" (none added after a root
 // that already ends in "/"). Raw bytes: fit for system calls and, repaired, for messages.

@@ -41,7 +41,7 @@ CallOutcome timed_out() {
   return outcome;
 }
 
-asio::awaitable<std::variant<GrpcResponse, std::string>> run(const GrpcRequest& request) {
+asio::awaitable<support::Result<GrpcResponse>> run(const GrpcRequest& request) {
   const std::optional<milliseconds> timeout = operation_timeout(request.timeout_ms);
   const std::size_t limit = response_limit(request.max_response_message_mb);
   ConnectRequest target{request.target, request.plaintext, request.skip_tls_verification,
@@ -49,10 +49,10 @@ asio::awaitable<std::variant<GrpcResponse, std::string>> run(const GrpcRequest& 
                         static_cast<int>(std::min<std::size_t>(std::max(limit, kDefaultMessageLimit),
                                                                INT_MAX))};
   auto connected = co_await connect(target);
-  if (auto* error = std::get_if<std::string>(&connected)) co_return *error;
-  Connection connection = std::move(std::get<Connection>(connected));
+  if (!connected) co_return std::move(connected).failure();
+  Connection connection = std::move(*connected);
 
-  std::variant<SchemaHandle, std::string> compiled;
+  support::Result<SchemaHandle> compiled = support::Failure{};
   if (request.use_reflection) {
     const std::vector<std::string> symbols{request.service_name};
     compiled = co_await within_reflection_deadline(reflected_pool(*connection.channel, symbols),
@@ -60,24 +60,24 @@ asio::awaitable<std::variant<GrpcResponse, std::string>> run(const GrpcRequest& 
   } else {
     compiled = compile_definition(request.service_definition);
   }
-  if (auto* error = std::get_if<std::string>(&compiled)) co_return *error;
-  const SchemaHandle schema = std::get<SchemaHandle>(compiled);
+  if (!compiled) co_return std::move(compiled).failure();
+  const SchemaHandle schema = *compiled;
 
   auto found = find_method(*schema->pool, request.service_name, request.method_name);
-  if (auto* error = std::get_if<std::string>(&found)) co_return *error;
-  const pb::MethodDescriptor* method = std::get<const pb::MethodDescriptor*>(found);
+  if (!found) co_return std::move(found).failure();
+  const pb::MethodDescriptor* method = *found;
 
   auto inputs = input_messages(*schema, request.body_json, method);
-  if (auto* error = std::get_if<std::string>(&inputs)) co_return *error;
+  if (!inputs) co_return std::move(inputs).failure();
   auto metadata = outgoing_metadata(request.metadata);
-  if (auto* error = std::get_if<std::string>(&metadata)) co_return *error;
+  if (!metadata) co_return std::move(metadata).failure();
 
   DynamicCodec codec{schema.get(), method->output_type()};
   std::vector<grpc::ByteBuffer> requests;
-  for (const MessagePtr& message : std::get<std::vector<MessagePtr>>(inputs)) {
+  for (const MessagePtr& message : *inputs) {
     requests.emplace_back();
     if (auto failed = codec.encode(*message, requests.back())) {
-      co_return "Could not encode the gRPC request message: " + failed->message;
+      co_return support::Failure{"Could not encode the gRPC request message: " + failed->message};
     }
   }
 
@@ -87,7 +87,7 @@ asio::awaitable<std::variant<GrpcResponse, std::string>> run(const GrpcRequest& 
     grpc::GenericStub stub(connection.channel);
     Call call([&codec](const grpc::ByteBuffer& buffer) { return codec.decode(buffer); },
               std::move(requests), limit);
-    for (auto& [key, value] : std::get<0>(metadata)) call.context.AddMetadata(key, value);
+    for (auto& [key, value] : *metadata) call.context.AddMetadata(key, value);
     if (timeout) call.context.set_deadline(std::chrono::system_clock::now() + *timeout);
     const std::string path = "/" + request.service_name + "/" + request.method_name;
     bool timer_won = false;
@@ -114,20 +114,19 @@ asio::awaitable<std::variant<GrpcResponse, std::string>> run(const GrpcRequest& 
 
 }  // namespace
 
-std::variant<const pb::MethodDescriptor*, std::string> find_method(const pb::DescriptorPool& pool,
-                                                                    const std::string& service,
-                                                                    const std::string& method) {
+support::Result<const pb::MethodDescriptor*> find_method(const pb::DescriptorPool& pool, const std::string& service,
+                                                         const std::string& method) {
   const pb::ServiceDescriptor* found = pool.FindServiceByName(service);
   if (!found || service.empty() || service.front() == '.') {
-    return "gRPC service " + service + " not found";
+    return support::Failure{"gRPC service " + service + " not found"};
   }
   for (int i = 0; i < found->method_count(); ++i) {
     if (found->method(i)->name() == method) return found->method(i);
   }
-  return "gRPC method " + method + " not found on " + service;
+  return support::Failure{"gRPC method " + method + " not found on " + service};
 }
 
-std::variant<GrpcResponse, std::string> execute(const GrpcRequest& request) {
+support::Result<GrpcResponse> execute(const GrpcRequest& request) {
   return run_blocking(run(request), "The gRPC call failed: ");
 }
 

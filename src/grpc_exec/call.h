@@ -3,21 +3,20 @@
 #pragma once
 
 #include <string>
-#include <variant>
 
 #include <google/protobuf/descriptor.h>
 
 #include "grpc_exec/records.h"
+#include "support/result.h"
 
 namespace quelvar::grpc_exec {
 
 // The response, or the error text of a call that could not be made. Blocks the calling thread
 // for the whole call; any number may run at once on different threads.
-std::variant<GrpcResponse, std::string> execute(const GrpcRequest& request);
+support::Result<GrpcResponse> execute(const GrpcRequest& request);
 
 // The method, or "gRPC service {} not found" / "gRPC method {} not found on {}".
-std::variant<const google::protobuf::MethodDescriptor*, std::string> find_method(
-    const google::protobuf::DescriptorPool& pool, const std::string& service,
-    const std::string& method);
+support::Result<const google::protobuf::MethodDescriptor*> find_method(
+    const google::protobuf::DescriptorPool& pool, const std::string& service, const std::string& method);
 
 }  // namespace quelvar::grpc_exec

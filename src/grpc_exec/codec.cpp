@@ -11,41 +11,38 @@
 namespace quelvar::grpc_exec {
 namespace pb = google::protobuf;
 
-std::variant<MessagePtr, std::string> message_from_json(const Schema& schema,
-                                                        const pb::Descriptor* type,
-                                                        std::string_view text) {
+support::Result<MessagePtr> message_from_json(const Schema& schema, const pb::Descriptor* type,
+                                              std::string_view text) {
   const std::string prefix = "Could not parse the gRPC message JSON: ";
   auto known = known_fields_json(type, text);
-  if (auto* error = std::get_if<JsonError>(&known)) return prefix + error->message;
+  if (!known) return support::Failure{prefix + known.message()};
   MessagePtr message = new_message(schema, type);
   pb::util::JsonParseOptions options;
   // Unknown keys are already gone; refusing what is left keeps unknown enum names an error.
   options.ignore_unknown_fields = false;
-  auto status = pb::util::JsonStringToMessage(std::get<std::string>(known), message.get(), options);
-  if (!status.ok()) return prefix + std::string(status.message());
+  auto status = pb::util::JsonStringToMessage(*known, message.get(), options);
+  if (!status.ok()) return support::Failure{prefix + std::string(status.message())};
   return message;
 }
 
-std::variant<std::vector<MessagePtr>, std::string> input_messages(
-    const Schema& schema, std::string_view body, const pb::MethodDescriptor* method) {
+support::Result<std::vector<MessagePtr>> input_messages(const Schema& schema, std::string_view body,
+                                                        const pb::MethodDescriptor* method) {
   std::string_view text = support::trim_white_space(body);
   if (text.empty()) text = "{}";
   std::vector<MessagePtr> messages;
   if (method->client_streaming() && text.front() == '[') {
     auto elements = split_json_array(text);
-    if (auto* error = std::get_if<JsonError>(&elements)) {
-      return "Could not parse the gRPC message array: " + error->message;
-    }
-    for (const std::string& element : std::get<std::vector<std::string>>(elements)) {
+    if (!elements) return support::Failure{"Could not parse the gRPC message array: " + elements.message()};
+    for (const std::string& element : *elements) {
       auto message = message_from_json(schema, method->input_type(), element);
-      if (auto* error = std::get_if<std::string>(&message)) return *error;
-      messages.push_back(std::move(std::get<MessagePtr>(message)));
+      if (!message) return std::move(message).failure();
+      messages.push_back(std::move(*message));
     }
     return messages;
   }
   auto message = message_from_json(schema, method->input_type(), text);
-  if (auto* error = std::get_if<std::string>(&message)) return *error;
-  messages.push_back(std::move(std::get<MessagePtr>(message)));
+  if (!message) return std::move(message).failure();
+  messages.push_back(std::move(*message));
   return messages;
 }
 
@@ -160,8 +157,7 @@ class Indenter {
 
 std::string indent_json(std::string_view compact) { return Indenter(compact).run(); }
 
-std::variant<std::string, JsonError> message_to_json(const pb::Message& message,
-                                                     bool emit_default_values) {
+support::Result<std::string> message_to_json(const pb::Message& message, bool emit_default_values) {
   pb::util::JsonPrintOptions options;
   options.add_whitespace = false;
   options.always_print_primitive_fields = emit_default_values;
@@ -169,7 +165,7 @@ std::variant<std::string, JsonError> message_to_json(const pb::Message& message,
   options.preserve_proto_field_names = false;
   std::string compact;
   auto status = pb::util::MessageToJsonString(message, &compact, options);
-  if (!status.ok()) return JsonError{std::string(status.message())};
+  if (!status.ok()) return support::Failure{std::string(status.message())};
   return indent_json(compact);
 }
 
@@ -206,11 +202,11 @@ GrpcResponse build_response(CallOutcome outcome, const pb::MethodDescriptor* met
     std::vector<std::string> texts;
     for (const MessagePtr& message : outcome.messages) {
       auto text = message_to_json(*message, emit_default_values);
-      if (auto* error = std::get_if<JsonError>(&text)) {
-        outcome.status = CallStatus{13, "Could not format the gRPC response: " + error->message};
+      if (!text) {
+        outcome.status = CallStatus{13, "Could not format the gRPC response: " + text.message()};
         break;
       }
-      texts.push_back(std::move(std::get<std::string>(text)));
+      texts.push_back(std::move(*text));
     }
     if (!outcome.status) {
       response.status = "OK";
@@ -237,19 +233,7 @@ GrpcResponse build_response(CallOutcome outcome, const pb::MethodDescriptor* met
   return response;
 }
 
-std::optional<CallStatus> DynamicCodec::encode(const pb::Message& message,
-                                               grpc::ByteBuffer& buffer) const {
-  std::string bytes;
-  if (!message.SerializeToString(&bytes)) {
-    return CallStatus{13, "the message is too large to encode"};
-  }
-  grpc::Slice slice(std::move(bytes));
-  grpc::ByteBuffer encoded(&slice, 1);
-  buffer.Swap(&encoded);
-  return std::nullopt;
-}
-
-std::variant<MessagePtr, CallStatus> DynamicCodec::decode(const grpc::ByteBuffer& buffer) const {
+std::string buffer_bytes(const grpc::ByteBuffer& buffer) {
   std::vector<grpc::Slice> slices;
   std::string bytes;
   if (buffer.Dump(&slices).ok()) {
@@ -258,8 +242,28 @@ std::variant<MessagePtr, CallStatus> DynamicCodec::decode(const grpc::ByteBuffer
       bytes.append(reinterpret_cast<const char*>(slice.begin()), slice.size());
     }
   }
+  return bytes;
+}
+
+grpc::ByteBuffer byte_buffer(std::string bytes) {
+  grpc::Slice slice(std::move(bytes));
+  return grpc::ByteBuffer(&slice, 1);
+}
+
+std::optional<CallStatus> DynamicCodec::encode(const pb::Message& message,
+                                               grpc::ByteBuffer& buffer) const {
+  std::string bytes;
+  if (!message.SerializeToString(&bytes)) {
+    return CallStatus{13, "the message is too large to encode"};
+  }
+  grpc::ByteBuffer encoded = byte_buffer(std::move(bytes));
+  buffer.Swap(&encoded);
+  return std::nullopt;
+}
+
+std::variant<MessagePtr, CallStatus> DynamicCodec::decode(const grpc::ByteBuffer& buffer) const {
   MessagePtr message = new_message(*schema, output);
-  if (!message->ParseFromString(bytes)) {
+  if (!message->ParseFromString(buffer_bytes(buffer))) {
     return CallStatus{13, "the response bytes are not a valid " + output->full_name() + " message"};
   }
   return message;

@@ -16,24 +16,23 @@
 #include "grpc_exec/records.h"
 #include "grpc_exec/request_json.h"
 #include "grpc_exec/schema.h"
+#include "support/result.h"
 
 namespace quelvar::grpc_exec {
 
 using MessagePtr = std::unique_ptr<google::protobuf::Message>;
 
 // One request message from JSON text, or "Could not parse the gRPC message JSON: {}".
-std::variant<MessagePtr, std::string> message_from_json(const Schema& schema,
-                                                        const google::protobuf::Descriptor* type,
-                                                        std::string_view text);
+support::Result<MessagePtr> message_from_json(const Schema& schema, const google::protobuf::Descriptor* type,
+                                              std::string_view text);
 
 // The request body as the method's input messages: an array splits into several messages for
 // a streaming request; an empty body is one default message.
-std::variant<std::vector<MessagePtr>, std::string> input_messages(
-    const Schema& schema, std::string_view body, const google::protobuf::MethodDescriptor* method);
+support::Result<std::vector<MessagePtr>> input_messages(const Schema& schema, std::string_view body,
+                                                        const google::protobuf::MethodDescriptor* method);
 
 // A message as the indented JSON text of messageJson, or the printer's error text.
-std::variant<std::string, JsonError> message_to_json(const google::protobuf::Message& message,
-                                                       bool emit_default_values);
+support::Result<std::string> message_to_json(const google::protobuf::Message& message, bool emit_default_values);
 
 // Compact JSON re-laid out: two spaces per level, one member or element per line, `"key": value`,
 // strings escaped minimally with non-ASCII kept.
@@ -60,6 +59,11 @@ std::string method_type(const google::protobuf::MethodDescriptor* method);
 
 GrpcResponse build_response(CallOutcome outcome, const google::protobuf::MethodDescriptor* method,
                             bool emit_default_values, std::chrono::nanoseconds elapsed);
+
+// A buffer's bytes in one string (none when grpc cannot hand its slices over), and bytes as a
+// buffer of one slice.
+std::string buffer_bytes(const grpc::ByteBuffer& buffer);
+grpc::ByteBuffer byte_buffer(std::string bytes);
 
 // Messages through grpc: wire-format bytes without a length prefix (grpc frames them).
 struct DynamicCodec {

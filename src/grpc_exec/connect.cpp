@@ -215,12 +215,13 @@ bool is_valid_server_name(std::string_view name) {
   return !all_digits_or_dots;  // "1.2.3" is neither an address nor a name
 }
 
-awaitable<std::variant<Connection, std::string>> connect(ConnectRequest request) {
+awaitable<support::Result<Connection>> connect(ConnectRequest request) {
+  using support::Failure;
   auto parsed = parse_target(request.target);
-  if (auto* error = std::get_if<std::string>(&parsed)) co_return *error;
-  const TargetAddress address = std::get<TargetAddress>(parsed);
+  if (!parsed) co_return std::move(parsed).failure();
+  const TargetAddress address = *parsed;
   if (!is_valid_endpoint_uri(endpoint_uri(address))) {
-    co_return "Invalid gRPC target " + support::quoted_form(request.target) + ": invalid URI";
+    co_return Failure{"Invalid gRPC target " + support::quoted_form(request.target) + ": invalid URI"};
   }
 
   std::optional<asio::ssl::context> tls_context;
@@ -229,7 +230,7 @@ awaitable<std::variant<Connection, std::string>> connect(ConnectRequest request)
     server_name = std::string(support::trim_white_space(request.tls_server_name));
     if (server_name.empty()) server_name = strip_brackets(address.host);
     if (!is_valid_server_name(server_name)) {
-      co_return "Invalid TLS server name " + support::quoted_form(server_name);
+      co_return Failure{"Invalid TLS server name " + support::quoted_form(server_name)};
     }
     tls_context.emplace(asio::ssl::context::tls_client);
     SSL_CTX* ctx = tls_context->native_handle();
@@ -239,7 +240,7 @@ awaitable<std::variant<Connection, std::string>> connect(ConnectRequest request)
     } else {
       SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, nullptr);
       if (SSL_CTX_set_default_verify_paths(ctx) != 1) {
-        co_return "Could not load the system certificates: " + openssl_error_text();
+        co_return Failure{"Could not load the system certificates: " + openssl_error_text()};
       }
     }
     static const unsigned char alpn[] = {2, 'h', '2'};
@@ -266,7 +267,7 @@ awaitable<std::variant<Connection, std::string>> connect(ConnectRequest request)
     failure = connection_error_text(std::current_exception());
   }
   if (!failure.empty()) {
-    co_return "Could not connect to the gRPC target " + request.target + ": " + failure;
+    co_return Failure{"Could not connect to the gRPC target " + request.target + ": " + failure};
   }
 
   Connection connection;

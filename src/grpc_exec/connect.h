@@ -6,10 +6,11 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <variant>
 
 #include <boost/asio/awaitable.hpp>
 #include <grpcpp/channel.h>
+
+#include "support/result.h"
 
 namespace quelvar::grpc_exec {
 
@@ -37,7 +38,7 @@ struct Connection {
 };
 
 // The connection, or the user-facing error text.
-boost::asio::awaitable<std::variant<Connection, std::string>> connect(ConnectRequest request);
+boost::asio::awaitable<support::Result<Connection>> connect(ConnectRequest request);
 
 // True for a name usable as a TLS server name: a DNS name or an IP literal without brackets.
 bool is_valid_server_name(std::string_view name);

@@ -93,10 +93,10 @@ std::unique_ptr<pb::SimpleDescriptorDatabase> well_known_files() {
 
 }  // namespace
 
-std::variant<SchemaHandle, std::string> compile_definition(std::string_view text) {
+support::Result<SchemaHandle> compile_definition(std::string_view text) {
   if (support::trim_white_space(text).empty()) {
-    return std::string(
-        "The gRPC service definition is empty: paste a .proto file or turn on server reflection");
+    return support::Failure{
+        "The gRPC service definition is empty: paste a .proto file or turn on server reflection"};
   }
   auto schema = std::make_shared<Schema>();
   schema->source_tree = std::make_unique<SingleFile>(std::string(text));
@@ -116,7 +116,7 @@ std::variant<SchemaHandle, std::string> compile_definition(std::string_view text
       joined += error;
     }
     if (joined.empty()) joined = "the definition could not be built";
-    return "Could not compile the gRPC service definition: " + joined;
+    return support::Failure{"Could not compile the gRPC service definition: " + joined};
   }
   schema->factory = std::make_unique<pb::DynamicMessageFactory>(schema->pool.get());
   return SchemaHandle(std::move(schema));

@@ -16,20 +16,20 @@ namespace {
 
 std::string full_name(const pb::Descriptor* type) { return type->full_name(); }
 
-asio::awaitable<std::variant<ReflectionResponse, std::string>> listing(
-    const ReflectionRequest& request, std::optional<std::chrono::milliseconds> timeout) {
+asio::awaitable<support::Result<ReflectionResponse>> listing(const ReflectionRequest& request,
+                                                             std::optional<std::chrono::milliseconds> timeout) {
   ConnectRequest target{request.target, request.plaintext, request.skip_tls_verification,
                         request.tls_server_name, timeout, INT_MAX};
   auto connected = co_await connect(target);
-  if (auto* error = std::get_if<std::string>(&connected)) co_return std::move(*error);
-  Connection connection = std::move(std::get<Connection>(connected));
+  if (!connected) co_return std::move(connected).failure();
+  Connection connection = std::move(*connected);
 
   Query list{Query::Kind::ListServices, ""};
   auto answered = co_await reflection_query(*connection.channel, std::move(list));
-  if (auto* error = std::get_if<std::string>(&answered)) co_return std::move(*error);
-  Answer& answer = std::get<Answer>(answered);
+  if (!answered) co_return std::move(answered).failure();
+  Answer& answer = *answered;
   if (answer.kind != Answer::Kind::Services) {
-    co_return std::string("gRPC reflection did not return a service list");
+    co_return support::Failure{"gRPC reflection did not return a service list"};
   }
 
   ReflectionResponse response;
@@ -39,8 +39,8 @@ asio::awaitable<std::variant<ReflectionResponse, std::string>> listing(
     response.service_names.push_back(std::move(name));
   }
   auto pooled = co_await reflected_pool(*connection.channel, response.service_names);
-  if (auto* error = std::get_if<std::string>(&pooled)) co_return std::move(*error);
-  const SchemaHandle schema = std::get<SchemaHandle>(pooled);
+  if (!pooled) co_return std::move(pooled).failure();
+  const SchemaHandle schema = *pooled;
   for (const std::string& name : response.service_names) {
     const pb::ServiceDescriptor* service = schema->pool->FindServiceByName(name);
     if (!service) continue;
@@ -54,7 +54,7 @@ asio::awaitable<std::variant<ReflectionResponse, std::string>> listing(
   co_return response;
 }
 
-asio::awaitable<std::variant<ReflectionResponse, std::string>> run(ReflectionRequest request) {
+asio::awaitable<support::Result<ReflectionResponse>> run(ReflectionRequest request) {
   // The deadline starts before the connection, so the connect is inside it too.
   const auto timeout = operation_timeout(request.timeout_ms);
   co_return co_await within_reflection_deadline(listing(request, timeout), timeout);
@@ -62,7 +62,7 @@ asio::awaitable<std::variant<ReflectionResponse, std::string>> run(ReflectionReq
 
 }  // namespace
 
-std::variant<ReflectionResponse, std::string> inspect(ReflectionRequest request) {
+support::Result<ReflectionResponse> inspect(ReflectionRequest request) {
   return run_blocking(run(std::move(request)), "gRPC reflection failed: ");
 }
 

@@ -3,9 +3,9 @@
 #pragma once
 
 #include <string>
-#include <variant>
 
 #include "grpc_exec/records.h"
+#include "support/result.h"
 
 namespace quelvar::grpc_exec {
 
@@ -13,6 +13,6 @@ namespace quelvar::grpc_exec {
 // descriptors and answers one ReflectionMethod per declared method; or the error text, such as
 // "gRPC reflection timed out" when timeoutMs (0: 30 s) passes first. Blocks the calling thread
 // for the whole listing, like `execute`; any number may run at once on different threads.
-std::variant<ReflectionResponse, std::string> inspect(ReflectionRequest request);
+support::Result<ReflectionResponse> inspect(ReflectionRequest request);
 
 }  // namespace quelvar::grpc_exec

@@ -32,14 +32,14 @@ bool is_visible_ascii(std::string_view value, bool allow_tab) {
 
 }  // namespace
 
-std::variant<std::vector<std::pair<std::string, std::string>>, std::string> outgoing_metadata(
+support::Result<std::vector<std::pair<std::string, std::string>>> outgoing_metadata(
     const std::vector<HttpHeader>& entries) {
   std::vector<std::pair<std::string, std::string>> metadata;
   for (const HttpHeader& entry : entries) {
     std::string key = unicode_lower(support::trim_white_space(entry.name));
     if (key.empty()) continue;
     bool valid = is_sendable_key(key) && (ends_with_bin(key) || is_visible_ascii(entry.value, false));
-    if (!valid) return "Invalid gRPC metadata " + support::quoted_form(key);
+    if (!valid) return support::Failure{"Invalid gRPC metadata " + support::quoted_form(key)};
     if (key == "grpc-timeout") continue;
     metadata.emplace_back(std::move(key), entry.value);
   }

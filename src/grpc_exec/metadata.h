@@ -5,19 +5,19 @@
 #include <map>
 #include <string>
 #include <utility>
-#include <variant>
 #include <vector>
 
 #include <grpcpp/support/string_ref.h>
 
 #include "grpc_exec/records.h"
+#include "support/result.h"
 
 namespace quelvar::grpc_exec {
 
 // Keys trimmed and lower-cased, in order; "-bin" values as raw bytes (grpc Base64-encodes
 // them). User "grpc-timeout" entries are dropped: the call's own deadline replaces them.
 // The entries, or "Invalid gRPC metadata {}" with the quoted key.
-std::variant<std::vector<std::pair<std::string, std::string>>, std::string> outgoing_metadata(
+support::Result<std::vector<std::pair<std::string, std::string>>> outgoing_metadata(
     const std::vector<HttpHeader>& entries);
 
 // One header per value, "-bin" values in padded Base64, grpc-status, grpc-message and

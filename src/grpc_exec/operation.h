@@ -95,13 +95,14 @@ auto async_call(Call& call, grpc::GenericStub& stub, const std::string& path, To
 }
 
 // Runs the operation on an io_context of its own until everything it started has ended.
-template <typename Result>
-Result run_blocking(boost::asio::awaitable<Result> operation, const std::string& failed_prefix) {
+template <typename T>
+support::Result<T> run_blocking(boost::asio::awaitable<support::Result<T>> operation,
+                                const std::string& failed_prefix) {
   quiet_libraries();
   boost::asio::io_context io;
-  Result result = std::string(failed_prefix + "it did not finish");
+  support::Result<T> result = support::Failure{failed_prefix + "it did not finish"};
   boost::asio::co_spawn(io, std::move(operation),
-                        [&result, &failed_prefix](std::exception_ptr error, Result done) {
+                        [&result, &failed_prefix](std::exception_ptr error, support::Result<T> done) {
                           if (!error) {
                             result = std::move(done);
                             return;
@@ -109,7 +110,7 @@ Result run_blocking(boost::asio::awaitable<Result> operation, const std::string&
                           try {
                             std::rethrow_exception(error);
                           } catch (const std::exception& e) {
-                            result = failed_prefix + e.what();
+                            result = support::Failure{failed_prefix + e.what()};
                           }
                         });
   io.run();

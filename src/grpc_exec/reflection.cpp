@@ -28,19 +28,12 @@ grpc::ByteBuffer encode(const Query& query) {
     case Query::Kind::FileContainingSymbol: request.set_file_containing_symbol(query.text); break;
     case Query::Kind::FileByFilename: request.set_file_by_filename(query.text); break;
   }
-  grpc::Slice slice(request.SerializeAsString());
-  return grpc::ByteBuffer(&slice, 1);
+  return byte_buffer(request.SerializeAsString());
 }
 
 std::variant<MessagePtr, CallStatus> decode(const grpc::ByteBuffer& buffer) {
-  std::vector<grpc::Slice> slices;
-  (void)buffer.Dump(&slices);
-  std::string bytes;
-  for (const grpc::Slice& slice : slices) {
-    bytes.append(reinterpret_cast<const char*>(slice.begin()), slice.size());
-  }
   auto response = std::make_unique<v1::ServerReflectionResponse>();
-  if (!response->ParseFromString(bytes)) {
+  if (!response->ParseFromString(buffer_bytes(buffer))) {
     return CallStatus{13, "the reflection answer is not a ServerReflectionResponse"};
   }
   return MessagePtr(std::move(response));
@@ -94,33 +87,32 @@ bool cancelled(asio::cancellation_state state) {
 
 }  // namespace
 
-asio::awaitable<std::variant<Answer, std::string>> reflection_query(grpc::Channel& channel,
-                                                                    Query query) {
+asio::awaitable<support::Result<Answer>> reflection_query(grpc::Channel& channel, Query query) {
   const std::string v1_path = kV1Path;
   const std::string v1alpha_path = kV1AlphaPath;
   auto outcome = co_await ask(channel, query, v1_path);
   // An abandoned question must not start another stream.
-  if (cancelled(co_await asio::this_coro::cancellation_state)) co_return std::string(kReflectionTimedOut);
+  if (cancelled(co_await asio::this_coro::cancellation_state)) co_return support::Failure{kReflectionTimedOut};
   if (auto* status = std::get_if<CallStatus>(&outcome); status && status->code == 12) {
     outcome = co_await ask(channel, query, v1alpha_path);
-    if (cancelled(co_await asio::this_coro::cancellation_state)) co_return std::string(kReflectionTimedOut);
+    if (cancelled(co_await asio::this_coro::cancellation_state)) co_return support::Failure{kReflectionTimedOut};
   }
   if (auto* answer = std::get_if<Answer>(&outcome)) co_return std::move(*answer);
   const CallStatus& status = std::get<CallStatus>(outcome);
   if (status.code == 5) co_return Answer{};
-  co_return "gRPC reflection failed: " + status.message + " (" + status_name(status.code) + ")";
+  co_return support::Failure{"gRPC reflection failed: " + status.message + " (" + status_name(status.code) + ")"};
 }
 
-asio::awaitable<std::variant<SchemaHandle, std::string>> reflected_pool(
-    grpc::Channel& channel, const std::vector<std::string>& symbols) {
+asio::awaitable<support::Result<SchemaHandle>> reflected_pool(grpc::Channel& channel,
+                                                              const std::vector<std::string>& symbols) {
   FileMap map;
   for (const std::string& symbol : symbols) {
     Query query{Query::Kind::FileContainingSymbol, symbol};
     auto answered = co_await reflection_query(channel, std::move(query));
-    if (auto* error = std::get_if<std::string>(&answered)) co_return std::move(*error);
-    Answer& answer = std::get<Answer>(answered);
+    if (!answered) co_return std::move(answered).failure();
+    Answer& answer = *answered;
     if (answer.kind != Answer::Kind::Files) continue;
-    if (auto error = add_files(map, answer.items)) co_return std::move(*error);
+    if (auto error = add_files(map, answer.items)) co_return support::Failure{std::move(*error)};
   }
 
   std::unordered_set<std::string> tried;
@@ -141,10 +133,10 @@ asio::awaitable<std::variant<SchemaHandle, std::string>> reflected_pool(
       if (tried.count(name)) continue;  // imported by two files: asked once
       Query query{Query::Kind::FileByFilename, name};
       auto answered = co_await reflection_query(channel, std::move(query));
-      if (auto* error = std::get_if<std::string>(&answered)) co_return std::move(*error);
-      Answer& answer = std::get<Answer>(answered);
+      if (!answered) co_return std::move(answered).failure();
+      Answer& answer = *answered;
       if (answer.kind == Answer::Kind::Files && !answer.items.empty()) {
-        if (auto error = add_files(map, answer.items)) co_return std::move(*error);
+        if (auto error = add_files(map, answer.items)) co_return support::Failure{std::move(*error)};
       } else if (auto built_in = well_known_file(name)) {
         map.insert_or_assign(name, std::move(*built_in));
       }
@@ -155,10 +147,10 @@ asio::awaitable<std::variant<SchemaHandle, std::string>> reflected_pool(
       asked.erase(0, asked.find_first_not_of('.'));
       Query query{Query::Kind::FileContainingSymbol, std::move(asked)};
       auto answered = co_await reflection_query(channel, std::move(query));
-      if (auto* error = std::get_if<std::string>(&answered)) co_return std::move(*error);
-      Answer& answer = std::get<Answer>(answered);
+      if (!answered) co_return std::move(answered).failure();
+      Answer& answer = *answered;
       if (answer.kind == Answer::Kind::Files && !answer.items.empty()) {
-        if (auto error = add_files(map, answer.items)) co_return std::move(*error);
+        if (auto error = add_files(map, answer.items)) co_return support::Failure{std::move(*error)};
       }
       tried.insert(key);
     }
@@ -171,7 +163,7 @@ asio::awaitable<std::variant<SchemaHandle, std::string>> reflected_pool(
   for (const pb::FileDescriptorProto& file : dependency_order(std::move(map))) {
     schema->pool->BuildFileCollectingErrors(file, &errors);
   }
-  if (!errors.text.empty()) co_return "Invalid descriptors from gRPC reflection: " + errors.text;
+  if (!errors.text.empty()) co_return support::Failure{"Invalid descriptors from gRPC reflection: " + errors.text};
   schema->factory = std::make_unique<pb::DynamicMessageFactory>(schema->pool.get());
   co_return SchemaHandle(std::move(schema));
 }

@@ -174,16 +174,15 @@ Status copy_any(ValueSource& source, const pb::Descriptor* any, std::string& out
 
 }  // namespace
 
-std::variant<std::string, JsonError> known_fields_json(const pb::Descriptor* type,
-                                                       std::string_view text) {
+support::Result<std::string> known_fields_json(const pb::Descriptor* type, std::string_view text) {
   std::string out;
   Status status = support::read_body(
       text, [&](ValueSource& source) { return copy(source, message_context(type), out); });
-  if (!status) return JsonError{status.message()};
+  if (!status) return std::move(status).failure();
   return out;
 }
 
-std::variant<std::vector<std::string>, JsonError> split_json_array(std::string_view text) {
+support::Result<std::vector<std::string>> split_json_array(std::string_view text) {
   std::vector<std::string> elements;
   Status status = support::read_body(text, [&](ValueSource& source) -> Status {
     auto token = source.begin_value();
@@ -196,7 +195,7 @@ std::variant<std::vector<std::string>, JsonError> split_json_array(std::string_v
       if (Status copied = copy(source, {}, elements.emplace_back()); !copied) return copied;
     }
   });
-  if (!status) return JsonError{status.message()};
+  if (!status) return std::move(status).failure();
   return elements;
 }
 

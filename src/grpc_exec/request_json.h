@@ -4,23 +4,19 @@
 
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
 #include <google/protobuf/descriptor.h>
 
-namespace quelvar::grpc_exec {
+#include "support/result.h"
 
-struct JsonError {
-  std::string message;
-};
+namespace quelvar::grpc_exec {
 
 // Compact JSON of the value without the keys `type` does not define (at any depth), or the
 // reader's error text.
-std::variant<std::string, JsonError> known_fields_json(const google::protobuf::Descriptor* type,
-                                                         std::string_view text);
+support::Result<std::string> known_fields_json(const google::protobuf::Descriptor* type, std::string_view text);
 
 // The elements of a JSON array, each written back compact, or the reader's error text.
-std::variant<std::vector<std::string>, JsonError> split_json_array(std::string_view text);
+support::Result<std::vector<std::string>> split_json_array(std::string_view text);
 
 }  // namespace quelvar::grpc_exec

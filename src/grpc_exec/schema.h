@@ -6,13 +6,14 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
 
 #include <google/protobuf/compiler/importer.h>
 #include <google/protobuf/descriptor.h>
 #include <google/protobuf/descriptor.pb.h>
 #include <google/protobuf/descriptor_database.h>
 #include <google/protobuf/dynamic_message.h>
+
+#include "support/result.h"
 
 namespace quelvar::grpc_exec {
 
@@ -29,7 +30,7 @@ using SchemaHandle = std::shared_ptr<const Schema>;
 
 // Compiles the pasted text as the one file "quelvar_import.proto", which may import only the
 // twelve well-known-type files. The schema, or the user-facing error text.
-std::variant<SchemaHandle, std::string> compile_definition(std::string_view text);
+support::Result<SchemaHandle> compile_definition(std::string_view text);
 
 // The built-in copy of one of the twelve well-known-type files, by its import name.
 std::optional<google::protobuf::FileDescriptorProto> well_known_file(std::string_view name);

@@ -24,13 +24,13 @@ bool parse_port(std::string_view text, std::uint16_t& port) {
 
 }  // namespace
 
-std::variant<TargetAddress, std::string> parse_target(std::string_view target) {
+support::Result<TargetAddress> parse_target(std::string_view target) {
   std::string_view rest = support::trim_white_space(target);
   if (auto scheme_end = rest.find("://"); scheme_end != std::string_view::npos) {
     rest.remove_prefix(scheme_end + 3);
   }
   if (auto slash = rest.find('/'); slash != std::string_view::npos) rest = rest.substr(0, slash);
-  if (rest.empty()) return std::string("The gRPC target is required");
+  if (rest.empty()) return support::Failure{"The gRPC target is required"};
 
   TargetAddress address;
   std::string_view port_text;
@@ -38,7 +38,7 @@ std::variant<TargetAddress, std::string> parse_target(std::string_view target) {
   if (rest.front() == '[') {
     auto close = rest.find(']', 1);
     if (close == std::string_view::npos) {
-      return "Invalid gRPC target " + support::quoted_form(target);
+      return support::Failure{"Invalid gRPC target " + support::quoted_form(target)};
     }
     address.host = std::string(rest.substr(0, close + 1));
     std::string_view after = rest.substr(close + 1);
@@ -54,7 +54,7 @@ std::variant<TargetAddress, std::string> parse_target(std::string_view target) {
     address.host = std::string(rest);
   }
   if (has_port && !parse_port(port_text, address.port)) {
-    return "Invalid gRPC port in " + support::quoted_form(target);
+    return support::Failure{"Invalid gRPC port in " + support::quoted_form(target)};
   }
   return address;
 }

@@ -5,7 +5,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <variant>
+
+#include "support/result.h"
 
 namespace quelvar::grpc_exec {
 
@@ -15,7 +16,7 @@ struct TargetAddress {
 };
 
 // The address, or the user-facing error text.
-std::variant<TargetAddress, std::string> parse_target(std::string_view target);
+support::Result<TargetAddress> parse_target(std::string_view target);
 
 // "http://{host}:{port}"; every call on the channel carries this scheme and authority.
 std::string endpoint_uri(const TargetAddress& address);

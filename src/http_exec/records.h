@@ -1,5 +1,5 @@
 // The records that carry one HTTP request and its outcome across the edge of the host.
-// Plain data: reading and writing them is done by the functions declared below.
+// Plain data: record_readers.h reads them and record_writers.h writes them.
 #pragma once
 
 #include <cstdint>

@@ -22,6 +22,9 @@
 
 namespace quelvar::oauth2_loopback {
 
+using support::Failure;
+using support::Result;
+
 namespace {
 
 using asio::ip::tcp;
@@ -205,8 +208,8 @@ asio::awaitable<Result<QueryMap>> authorize(std::string authorization_url, std::
     co_return Failure{std::string(kBadAuthUrl)};
   }
   auto parsed = parse_loopback(callback_url);
-  if (const auto* refused = std::get_if<Failure>(&parsed)) co_return *refused;
-  const Loopback& loopback = std::get<Loopback>(parsed);
+  if (!parsed) co_return parsed.failure();
+  const Loopback& loopback = *parsed;
 
   const auto strand = asio::make_strand(co_await asio::this_coro::executor);
   auto wait = std::make_shared<Wait>(strand, loopback.path);
@@ -217,10 +220,10 @@ asio::awaitable<Result<QueryMap>> authorize(std::string authorization_url, std::
 
   // The listener is bound before the browser can be sent to it.
   auto opened = opener(authorization_url);
-  if (const auto* failed = std::get_if<Failure>(&opened)) {
+  if (!opened) {
     error_code ignored;
     wait->acceptor.close(ignored);
-    co_return Failure{"Could not open the browser: " + failed->message};
+    co_return Failure{"Could not open the browser: " + opened.message()};
   }
   const auto deadline = deadline_after(timeout_ms.value_or(kDefaultTimeoutMs));
   co_return co_await asio::co_spawn(strand, wait_for_callback(wait, deadline), asio::use_awaitable);

@@ -10,28 +10,20 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
+
+#include "support/result.h"
 
 namespace quelvar::oauth2_loopback {
 
 namespace asio = boost::asio;
 
-// The sentence that rejects the interface's call.
-struct Failure {
-  std::string message;
-};
-
-template <class T>
-using Result = std::variant<T, Failure>;
-using Nothing = std::monostate;
-
 // The decoded query parameters of the redirect; a repeated key keeps its last value.
 using QueryMap = std::map<std::string, std::string>;
 
 // Opens the URL with the system's default handler, the URL passed as one argument (never
-// through a shell); a Failure carries the opener's own error text. It is called once, on the
+// through a shell); a failure carries the opener's own error text. It is called once, on the
 // awaiting thread, and should hand the URL over rather than wait for the browser.
-using Opener = std::function<Result<Nothing>(const std::string& url)>;
+using Opener = std::function<support::Status(const std::string& url)>;
 
 inline constexpr std::uint64_t kDefaultTimeoutMs = 300'000;
 
@@ -40,8 +32,8 @@ inline constexpr std::uint64_t kDefaultTimeoutMs = 300'000;
 // `timeout_ms` (default five minutes) after the opener returned; a limit past what the clock can
 // hold means no limit. Connections are served side by side, so an idle one blocks nothing. The
 // listener is closed whatever the outcome. Runs on the executor that awaits it (a strand of it
-// for the connections). Failures are the user-facing sentences.
-asio::awaitable<Result<QueryMap>> authorize(std::string authorization_url, std::string callback_url,
+// for the connections). Failures are the sentences that reject the interface's call.
+asio::awaitable<support::Result<QueryMap>> authorize(std::string authorization_url, std::string callback_url,
                                             std::optional<std::uint64_t> timeout_ms, Opener opener);
 
 // The parsed redirect address.
@@ -52,7 +44,7 @@ struct Loopback {
 };
 
 // "http://" HOST ":" PORT [PATH]; every refusal gives the one callback-URL sentence.
-Result<Loopback> parse_loopback(std::string_view callback_url);
+support::Result<Loopback> parse_loopback(std::string_view callback_url);
 
 struct RequestTarget {
   std::string path;  // as sent, not decoded

@@ -9,6 +9,9 @@
 
 namespace quelvar::oauth2_loopback {
 
+using support::Failure;
+using support::Result;
+
 namespace {
 
 constexpr std::string_view kBadCallbackUrl =

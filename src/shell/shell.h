@@ -29,7 +29,7 @@ using SecondLaunch = void (*)(Application&, std::span<const std::string> argumen
 
 struct ServiceSlot {
   std::string_view name;
-  ServiceInstall install = nullptr;  // nothing yet: the service's issue fills it
+  ServiceInstall install = nullptr;  // null: the service is listed but installs nothing
 };
 
 struct DownloadOutcome {
@@ -95,7 +95,7 @@ std::shared_ptr<AppHandle> shared_handle(Application& app);
 // until a service does, the allowed operations answer that they are not available or supported.
 void set_operation(Application& app, Command operation);
 
-// The services this issue brings, for their slots in run().
+// The shell's own services, which run() registers in this order.
 void install_deep_link(Application& app);  // reads the launch's own arguments
 void install_opener(Application& app);     // links leave the window through the system's handlers
 void install_updater(Application& app);    // check, download and install signed updates

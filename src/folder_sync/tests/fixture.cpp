@@ -103,15 +103,15 @@ std::vector<std::string> Folder::entries(std::string_view relative) const {
 
 std::string read_outcome(std::string_view root, std::string_view path) {
   const auto result = read(root, path);
-  if (std::holds_alternative<Failure>(result)) return message_of(result);
-  const auto& text = std::get<std::optional<std::string>>(result);
+  if (!result) return message_of(result);
+  const auto& text = *result;
   return text ? *text : "(null)";
 }
 
-std::vector<std::string> listed_paths(const Result<std::vector<FolderFile>>& result) {
-  if (const auto* failure = std::get_if<Failure>(&result)) return {"failure: " + failure->message};
+std::vector<std::string> listed_paths(const support::Result<std::vector<FolderFile>>& result) {
+  if (!result) return {"failure: " + result.message()};
   std::vector<std::string> paths;
-  for (const auto& file : std::get<std::vector<FolderFile>>(result)) paths.push_back(file.path);
+  for (const auto& file : *result) paths.push_back(file.path);
   return paths;
 }
 

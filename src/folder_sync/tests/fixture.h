@@ -46,26 +46,26 @@ class Folder {
 
 // The failure text, or "(success)".
 template <class T>
-std::string message_of(const Result<T>& result) {
-  if (const auto* failure = std::get_if<Failure>(&result)) return failure->message;
+std::string message_of(const support::Result<T>& result) {
+  if (!result) return result.message();
   return "(success)";
 }
 
 // The success value; a failure fails the test and gives the default value.
 template <class T>
-T value_of(const Result<T>& result) {
-  if (const auto* failure = std::get_if<Failure>(&result)) {
-    ADD_FAILURE() << "unexpected failure: " << failure->message;
+T value_of(const support::Result<T>& result) {
+  if (!result) {
+    ADD_FAILURE() << "unexpected failure: " << result.message();
     return T{};
   }
-  return std::get<T>(result);
+  return *result;
 }
 
 // What a read gave: the text, "(null)" or the failure.
 std::string read_outcome(std::string_view root, std::string_view path);
 
 // The listed paths in order, or the one element "failure: {message}".
-std::vector<std::string> listed_paths(const Result<std::vector<FolderFile>>& result);
+std::vector<std::string> listed_paths(const support::Result<std::vector<FolderFile>>& result);
 
 // Children, also as an unprivileged user, for permission failures and process-wide limits.
 using test_support::as_unprivileged;

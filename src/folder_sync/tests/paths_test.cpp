@@ -35,8 +35,7 @@ TEST(Inside, NamesPlainPiecesBelowTheRootAndRefusesAnythingElse) {
   };
   for (const auto& c : cases) {
     const auto target = inside("/r", c.relative);
-    const std::string got = std::holds_alternative<Target>(target) ? joined(std::get<Target>(target))
-                                                                    : message_of(target);
+    const std::string got = target ? joined(*target) : message_of(target);
     EXPECT_EQ(got, c.expected) << c.relative;
   }
 }
@@ -50,8 +49,8 @@ TEST(Joined, WritesTheRootAsGivenAndAddsNoSecondSlash) {
       {"/x/r", "/x/r/c/d"}, {"/x/r/", "/x/r/c/d"}, {"/x//r", "/x//r/c/d"}, {"/", "/c/d"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(joined(std::get<Target>(inside(c.root, "c/d"))), c.expected) << c.root;
-    EXPECT_EQ(joined(std::get<Target>(inside(c.root, "c/d")), 0), c.root) << c.root;
+    EXPECT_EQ(joined(*inside(c.root, "c/d")), c.expected) << c.root;
+    EXPECT_EQ(joined(*inside(c.root, "c/d"), 0), c.root) << c.root;
   }
 }
 
@@ -71,7 +70,7 @@ TEST(RootOf, TakesOnlyFullPathsAndUsesThemUnchanged) {
   };
   for (const auto& c : cases) {
     const auto root = root_of(c.root);
-    EXPECT_EQ(std::holds_alternative<std::string>(root) ? std::get<std::string>(root) : message_of(root),
+    EXPECT_EQ(root ? *root : message_of(root),
               c.expected);
   }
 }

@@ -29,17 +29,17 @@ class Call : public ::testing::Test {
 
   GrpcResponse ok_call(const GrpcRequest& r) {
     auto result = execute(r);
-    if (auto* error = std::get_if<std::string>(&result)) {
-      ADD_FAILURE() << *error;
+    if (!result) {
+      ADD_FAILURE() << result.message();
       return {};
     }
-    return std::get<GrpcResponse>(result);
+    return *result;
   }
 
   std::string error_of(const GrpcRequest& r) {
     auto result = execute(r);
-    if (auto* error = std::get_if<std::string>(&result)) return *error;
-    return "(response " + std::get<GrpcResponse>(result).status + ")";
+    if (!result) return result.message();
+    return "(response " + result->status + ")";
   }
 
   TestPeer peer;
@@ -212,9 +212,7 @@ TEST_F(Call, CallsRunAtOnceWithoutSharingAnything) {
       GrpcRequest r = request(i % 2 ? "Unary" : "Serve",
                               R"({"text":"t)" + std::to_string(i) + R"(","count":1})");
       auto result = execute(r);
-      texts[i] = std::holds_alternative<GrpcResponse>(result)
-                     ? std::get<GrpcResponse>(result).message_json
-                     : std::get<std::string>(result);
+      texts[i] = result.ok() ? result->message_json : result.message();
     });
   }
   for (std::thread& t : threads) t.join();
@@ -237,8 +235,7 @@ TEST_F(Call, ReservedNamesDoNotKillTheProcess) {
     GrpcRequest r = request("Unary", R"({"text":"r"})");
     r.metadata = {{name, "odd"}};
     auto result = execute(r);
-    ASSERT_TRUE(std::holds_alternative<GrpcResponse>(result)) << name << ": "
-                                                              << std::get<std::string>(result);
+    ASSERT_TRUE(result.ok()) << name << ": " << result.message();
   }
 }
 

@@ -29,8 +29,8 @@ class Codec : public ::testing::Test {
  protected:
   void SetUp() override {
     auto compiled = compile_definition(kTree);
-    ASSERT_TRUE(std::holds_alternative<SchemaHandle>(compiled)) << std::get<std::string>(compiled);
-    schema = std::get<SchemaHandle>(compiled);
+    ASSERT_TRUE(compiled.ok()) << compiled.message();
+    schema = *compiled;
     node = schema->pool->FindMessageTypeByName("t.Node");
     service = schema->pool->FindServiceByName("t.S");
   }
@@ -38,16 +38,16 @@ class Codec : public ::testing::Test {
   // The compact protobuf JSON of the converted message, or the error text.
   std::string convert(const std::string& json) {
     auto message = message_from_json(*schema, node, json);
-    if (auto* error = std::get_if<std::string>(&message)) return *error;
+    if (!message) return message.message();
     std::string out;
-    EXPECT_TRUE(pb::util::MessageToJsonString(*std::get<MessagePtr>(message), &out).ok());
+    EXPECT_TRUE(pb::util::MessageToJsonString(**message, &out).ok());
     return out;
   }
 
   MessagePtr node_from(const std::string& json) {
     auto message = message_from_json(*schema, node, json);
-    EXPECT_TRUE(std::holds_alternative<MessagePtr>(message)) << std::get<std::string>(message);
-    return std::move(std::get<MessagePtr>(message));
+    EXPECT_TRUE(message.ok()) << message.message();
+    return std::move(*message);
   }
 
   SchemaHandle schema;
@@ -98,25 +98,25 @@ TEST_F(Codec, RefusedBodies) {
 
 TEST_F(Codec, PreReadingKeepsNumberLexemesAndReportsPositions) {
   auto known = known_fields_json(node, R"( {"meta":{"n":1.50e2,"m":-0,"k":123456789012345678901234567890},"x":[1]} )");
-  ASSERT_TRUE(std::holds_alternative<std::string>(known));
-  EXPECT_EQ(std::get<std::string>(known), R"({"meta":{"n":1.50e2,"m":-0,"k":123456789012345678901234567890}})");
+  ASSERT_TRUE(known.ok());
+  EXPECT_EQ(*known, R"({"meta":{"n":1.50e2,"m":-0,"k":123456789012345678901234567890}})");
 
   EXPECT_EQ(convert(R"({"id":"a"} x)"),
             "Could not parse the gRPC message JSON: trailing characters at line 1 column 12");
   EXPECT_EQ(convert("{\n\"id\": 'a'}"),
             "Could not parse the gRPC message JSON: expected value at line 2 column 7");
   auto split = split_json_array(R"([{"id":"a"} , {"id":1.0}])");
-  ASSERT_TRUE(std::holds_alternative<std::vector<std::string>>(split));
-  EXPECT_EQ(std::get<std::vector<std::string>>(split),
+  ASSERT_TRUE(split.ok());
+  EXPECT_EQ(*split,
             (std::vector<std::string>{R"({"id":"a"})", R"({"id":1.0})"}));
 }
 
 TEST_F(Codec, NestingLimitOf127Levels) {
   auto nested = [](int levels) { return std::string(levels, '[') + std::string(levels, ']'); };
-  EXPECT_TRUE(std::holds_alternative<std::string>(known_fields_json(node, nested(127))));
-  EXPECT_TRUE(std::holds_alternative<JsonError>(known_fields_json(node, nested(128))));
-  EXPECT_TRUE(std::holds_alternative<std::vector<std::string>>(split_json_array(nested(127))));
-  EXPECT_TRUE(std::holds_alternative<JsonError>(split_json_array(nested(128))));
+  EXPECT_TRUE(known_fields_json(node, nested(127)).ok());
+  EXPECT_FALSE(known_fields_json(node, nested(128)).ok());
+  EXPECT_TRUE(split_json_array(nested(127)).ok());
+  EXPECT_FALSE(split_json_array(nested(128)).ok());
 }
 
 TEST_F(Codec, InputMessagesSplitArraysOfStreamingRequestsOnly) {
@@ -142,13 +142,11 @@ TEST_F(Codec, InputMessagesSplitArraysOfStreamingRequestsOnly) {
   for (const Case& c : cases) {
     auto result = input_messages(*schema, c.body, c.method);
     if (c.count >= 0) {
-      ASSERT_TRUE(std::holds_alternative<std::vector<MessagePtr>>(result))
-          << c.body << ": " << std::get<std::string>(result);
-      EXPECT_EQ(std::get<std::vector<MessagePtr>>(result).size(), static_cast<std::size_t>(c.count))
-          << c.body;
+      ASSERT_TRUE(result.ok()) << c.body << ": " << result.message();
+      EXPECT_EQ(result->size(), static_cast<std::size_t>(c.count)) << c.body;
     } else {
-      ASSERT_TRUE(std::holds_alternative<std::string>(result)) << c.body;
-      EXPECT_EQ(std::get<std::string>(result).rfind(c.error, 0), 0u) << std::get<std::string>(result);
+      ASSERT_FALSE(result.ok()) << c.body;
+      EXPECT_EQ(result.message().rfind(c.error, 0), 0u) << result.message();
     }
   }
 }

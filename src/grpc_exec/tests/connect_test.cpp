@@ -39,8 +39,8 @@ GrpcRequest unary(const std::string& target) {
 
 std::string outcome(const GrpcRequest& r) {
   auto result = execute(r);
-  if (auto* error = std::get_if<std::string>(&result)) return *error;
-  const GrpcResponse& response = std::get<GrpcResponse>(result);
+  if (!result) return result.message();
+  const GrpcResponse& response = *result;
   std::string text = "status " + std::to_string(response.status_code);
   for (const HttpHeader& h : response.metadata) {
     if (h.name == "echo-authority") text += " authority " + h.value;
@@ -93,9 +93,9 @@ TEST_F(Tls, LargeMessagesStreamsAndTimeOutsThroughThePump) {
   GrpcRequest big = unary("localhost:" + std::to_string(peer->port()));
   big.body_json = R"({"size":3145728})";
   auto result = execute(big);
-  ASSERT_TRUE(std::holds_alternative<GrpcResponse>(result)) << std::get<std::string>(result);
-  EXPECT_EQ(std::get<GrpcResponse>(result).status_code, 0);
-  const std::string& blob = std::get<GrpcResponse>(result).message_json;
+  ASSERT_TRUE(result.ok()) << result.message();
+  EXPECT_EQ(result->status_code, 0);
+  const std::string& blob = result->message_json;
   EXPECT_EQ(blob.size(), 4194304u + 16u);  // the Base64 of 3 MiB inside {"blob": "…"} laid out
   EXPECT_EQ(blob.substr(0, 17), "{\n  \"blob\": \"YmJi");
 
@@ -103,8 +103,8 @@ TEST_F(Tls, LargeMessagesStreamsAndTimeOutsThroughThePump) {
   chat.method_name = "Chat";
   chat.body_json = R"([{"text":"a"},{"text":"b"},{"text":"c"}])";
   result = execute(chat);
-  ASSERT_TRUE(std::holds_alternative<GrpcResponse>(result)) << std::get<std::string>(result);
-  EXPECT_EQ(std::get<GrpcResponse>(result).message_json,
+  ASSERT_TRUE(result.ok()) << result.message();
+  EXPECT_EQ(result->message_json,
             "[\n{\n  \"text\": \"a\"\n},\n{\n  \"text\": \"b\"\n},\n{\n  \"text\": \"c\"\n}\n]");
 
   GrpcRequest hang = big;
@@ -112,10 +112,10 @@ TEST_F(Tls, LargeMessagesStreamsAndTimeOutsThroughThePump) {
   hang.body_json = "{}";
   hang.timeout_ms = 500;
   result = execute(hang);
-  ASSERT_TRUE(std::holds_alternative<GrpcResponse>(result)) << std::get<std::string>(result);
-  EXPECT_EQ(std::get<GrpcResponse>(result).status_code, 4);
-  EXPECT_EQ(std::get<GrpcResponse>(result).error_message, "The gRPC request timed out");
-  EXPECT_GE(std::get<GrpcResponse>(result).duration_ms, 490u);
+  ASSERT_TRUE(result.ok()) << result.message();
+  EXPECT_EQ(result->status_code, 4);
+  EXPECT_EQ(result->error_message, "The gRPC request timed out");
+  EXPECT_GE(result->duration_ms, 490u);
 }
 
 TEST_F(Tls, ServerNameDecidesTheCheckButNeverTheAuthority) {
@@ -255,8 +255,8 @@ TEST(Connect, SilentPlaintextPeerTimesOutAsACall) {
   r.plaintext = true;
   r.timeout_ms = 300;
   auto result = execute(r);
-  ASSERT_TRUE(std::holds_alternative<GrpcResponse>(result)) << std::get<std::string>(result);
-  const GrpcResponse& response = std::get<GrpcResponse>(result);
+  ASSERT_TRUE(result.ok()) << result.message();
+  const GrpcResponse& response = *result;
   EXPECT_EQ(response.status_code, 4);
   EXPECT_EQ(response.error_message, "The gRPC request timed out");
   EXPECT_GE(response.duration_ms, 290u);

@@ -10,7 +10,7 @@ namespace {
 
 std::string error_of(std::string_view text) {
   auto result = compile_definition(text);
-  if (auto* error = std::get_if<std::string>(&result)) return *error;
+  if (!result) return result.message();
   return "(compiled)";
 }
 
@@ -46,18 +46,18 @@ TEST(CompileDefinition, CompilesWithWellKnownImportsAndKeepsTheTextAsPasted) {
   auto result = compile_definition(
       "\n\n\nsyntax = \"proto3\";\nimport \"google/protobuf/timestamp.proto\";\n"
       "service Echo { rpc Now(google.protobuf.Timestamp) returns (Broken); }\n");
-  ASSERT_TRUE(std::holds_alternative<std::string>(result));
+  ASSERT_FALSE(result.ok());
   // Line 6: the leading blank lines count, so the compiler read the text untrimmed.
-  EXPECT_NE(std::get<std::string>(result).find("quelvar_import.proto:6:"), std::string::npos)
-      << std::get<std::string>(result);
+  EXPECT_NE(result.message().find("quelvar_import.proto:6:"), std::string::npos)
+      << result.message();
 
   result = compile_definition(
       "\n\nsyntax = \"proto3\";\nimport \"google/protobuf/timestamp.proto\";\n"
       "import \"google/protobuf/compiler/plugin.proto\";\n"
       "service Echo { rpc Now(google.protobuf.Timestamp) returns "
       "(google.protobuf.compiler.CodeGeneratorRequest); }\n");
-  ASSERT_TRUE(std::holds_alternative<SchemaHandle>(result)) << std::get<std::string>(result);
-  const Schema& schema = *std::get<SchemaHandle>(result);
+  ASSERT_TRUE(result.ok()) << result.message();
+  const Schema& schema = **result;
   // No package: the service's full name carries no prefix.
   const auto* service = schema.pool->FindServiceByName("Echo");
   ASSERT_NE(service, nullptr);

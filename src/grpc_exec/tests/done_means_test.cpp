@@ -18,8 +18,8 @@ std::string invoke(const nlohmann::ordered_json& request) {
   auto read = read_grpc_request_body(support::write_json(request));
   if (!read) return "reader: " + read.message();
   auto result = execute(*read);
-  if (auto* error = std::get_if<std::string>(&result)) return "error: " + *error;
-  return to_ipc_text(std::get<GrpcResponse>(result));
+  if (!result) return "error: " + result.message();
+  return to_ipc_text(*result);
 }
 
 TEST(ExecuteGrpc, UnaryReplyText) {

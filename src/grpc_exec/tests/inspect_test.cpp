@@ -33,8 +33,8 @@ TEST(Inspect, EveryListingHasItsOwnConnectionAndClosesIt) {
   TestPeer peer(scripted_v1());
   for (int i = 0; i < 2; ++i) {
     auto result = inspect(request_for(peer));
-    ASSERT_TRUE(std::holds_alternative<ReflectionResponse>(result)) << std::get<std::string>(result);
-    EXPECT_EQ(std::get<ReflectionResponse>(result).service_names, std::vector<std::string>{"demo.Echo"});
+    ASSERT_TRUE(result.ok()) << result.message();
+    EXPECT_EQ(result->service_names, std::vector<std::string>{"demo.Echo"});
   }
   EXPECT_EQ(peer.connections(), 2);
   EXPECT_EQ(testing::client_sockets_to(peer.port()), 0);
@@ -46,8 +46,8 @@ TEST(Inspect, TheDeadlineCoversTheConnectAndTheOpenStream) {
   TestPeer peer(silent);
   for (std::uint64_t timeout_ms : {1u, 300u}) {
     auto result = inspect(request_for(peer, timeout_ms));
-    ASSERT_TRUE(std::holds_alternative<std::string>(result));
-    EXPECT_EQ(std::get<std::string>(result), "gRPC reflection timed out") << timeout_ms;
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.message(), "gRPC reflection timed out") << timeout_ms;
   }
   EXPECT_EQ(testing::client_sockets_to(peer.port()), 0);
 }
@@ -64,8 +64,8 @@ TEST(Inspect, AReflectedCallHasTheSameDeadlineForItsSchema) {
   request.method_name = "Unary";
   request.timeout_ms = 300;
   auto result = execute(request);
-  ASSERT_TRUE(std::holds_alternative<std::string>(result));
-  EXPECT_EQ(std::get<std::string>(result), "gRPC reflection timed out");
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(result.message(), "gRPC reflection timed out");
   EXPECT_EQ(testing::client_sockets_to(peer.port()), 0);
 }
 
@@ -79,16 +79,16 @@ TEST(Inspect, OverTls) {
   request.plaintext = false;
   request.skip_tls_verification = true;
   auto result = inspect(request);
-  ASSERT_TRUE(std::holds_alternative<ReflectionResponse>(result)) << std::get<std::string>(result);
-  EXPECT_EQ(std::get<ReflectionResponse>(result).methods.size(), 7u);
+  ASSERT_TRUE(result.ok()) << result.message();
+  EXPECT_EQ(result->methods.size(), 7u);
   EXPECT_EQ(testing::client_sockets_to(peer.port()), 0);
 }
 
 TEST(Inspect, AnUnrepresentableTimeOutMeansNoLimit) {
   TestPeer peer(scripted_v1());
   auto result = inspect(request_for(peer, std::numeric_limits<std::uint64_t>::max()));
-  ASSERT_TRUE(std::holds_alternative<ReflectionResponse>(result)) << std::get<std::string>(result);
-  EXPECT_EQ(std::get<ReflectionResponse>(result).methods.size(), 7u);
+  ASSERT_TRUE(result.ok()) << result.message();
+  EXPECT_EQ(result->methods.size(), 7u);
 }
 
 TEST(Inspect, AServerListingOnlyReflectionAsksForNoDescriptor) {
@@ -102,9 +102,9 @@ TEST(Inspect, AServerListingOnlyReflectionAsksForNoDescriptor) {
   TestPeer peer(options);
   unlink(path);
   auto result = inspect(request_for(peer));
-  ASSERT_TRUE(std::holds_alternative<ReflectionResponse>(result)) << std::get<std::string>(result);
-  EXPECT_TRUE(std::get<ReflectionResponse>(result).service_names.empty());
-  EXPECT_TRUE(std::get<ReflectionResponse>(result).methods.empty());
+  ASSERT_TRUE(result.ok()) << result.message();
+  EXPECT_TRUE(result->service_names.empty());
+  EXPECT_TRUE(result->methods.empty());
 }
 
 }  // namespace

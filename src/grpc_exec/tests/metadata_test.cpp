@@ -34,11 +34,11 @@ TEST(OutgoingMetadata, Table) {
   for (const Case& c : cases) {
     auto result = outgoing_metadata(c.in);
     if (c.error.empty()) {
-      ASSERT_TRUE(std::holds_alternative<Entries>(result)) << std::get<std::string>(result);
-      EXPECT_EQ(std::get<Entries>(result), c.out) << c.in.front().name;
+      ASSERT_TRUE(result.ok()) << result.message();
+      EXPECT_EQ(*result, c.out) << c.in.front().name;
     } else {
-      ASSERT_TRUE(std::holds_alternative<std::string>(result)) << c.in.front().name;
-      EXPECT_EQ(std::get<std::string>(result), c.error);
+      ASSERT_FALSE(result.ok()) << c.in.front().name;
+      EXPECT_EQ(result.message(), c.error);
     }
   }
 }

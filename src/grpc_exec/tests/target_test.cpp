@@ -47,12 +47,12 @@ TEST(ParseTarget, Table) {
   for (const Case& c : cases) {
     auto result = parse_target(c.target);
     if (c.error.empty()) {
-      ASSERT_TRUE(std::holds_alternative<TargetAddress>(result)) << c.target;
-      EXPECT_EQ(std::get<TargetAddress>(result).host, c.host) << c.target;
-      EXPECT_EQ(std::get<TargetAddress>(result).port, c.port) << c.target;
+      ASSERT_TRUE(result.ok()) << c.target;
+      EXPECT_EQ(result->host, c.host) << c.target;
+      EXPECT_EQ(result->port, c.port) << c.target;
     } else {
-      ASSERT_TRUE(std::holds_alternative<std::string>(result)) << c.target;
-      EXPECT_EQ(std::get<std::string>(result), c.error) << c.target;
+      ASSERT_FALSE(result.ok()) << c.target;
+      EXPECT_EQ(result.message(), c.error) << c.target;
     }
   }
 }

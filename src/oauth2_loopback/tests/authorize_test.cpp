@@ -23,6 +23,9 @@ namespace quelvar::oauth2_loopback {
 namespace {
 
 using namespace testing;
+using support::Failure;
+using support::Result;
+using support::Status;
 
 const std::string kPage =
     "<!doctype html><meta charset=utf-8><title>Quelvar</title><body style=\"font-family:system-ui;"
@@ -38,20 +41,18 @@ const std::string kNotFound = reply_head("404 Not Found", 0);
 const std::string kFound = reply_head("200 OK", 206) + kPage;
 
 std::string message_of(const Result<QueryMap>& result) {
-  const auto* failure = std::get_if<Failure>(&result);
-  return failure ? failure->message : "(a query map)";
+  return !result ? result.message() : "(a query map)";
 }
 
 QueryMap query_of(const Result<QueryMap>& result) {
-  const auto* query = std::get_if<QueryMap>(&result);
-  EXPECT_NE(query, nullptr) << message_of(result);
-  return query ? *query : QueryMap{};
+  EXPECT_TRUE(result.ok()) << message_of(result);
+  return result ? *result : QueryMap{};
 }
 
 // An opener that fails the test when it is called.
-Result<Nothing> must_not_open(const std::string& url) {
+Status must_not_open(const std::string& url) {
   ADD_FAILURE() << "the opener was called with " << url;
-  return Nothing{};
+  return {};
 }
 
 // A safety net only: a wait that never ends then fails instead of hanging the suite.
@@ -71,7 +72,7 @@ class RedirectedBrowser {
         std::this_thread::sleep_for(delay_);
         reply_ = send_request(to_, request_);
       });
-      return Result<Nothing>(Nothing{});
+      return Status();
     };
   }
   const std::string& reply() {
@@ -141,7 +142,7 @@ TEST(Authorize, FullSignInThroughTheBrowser) {
     v4_while_open = try_bind(loopback_v4(port));
     v6_while_open = try_bind(loopback_v6(port));
     curl = start_curl(url, headers, body);
-    return Result<Nothing>(Nothing{});
+    return Status();
   });
   ASSERT_EQ(wait_for_exit(curl), 0);
 
@@ -200,7 +201,7 @@ TEST(Authorize, WrongRequestsGet404AndTheWaitGoesOn) {
             client_error = e.what();
           }
         });
-        return Result<Nothing>(Nothing{});
+        return Status();
       },
       3);
   if (browser.joinable()) browser.join();
@@ -285,7 +286,7 @@ TEST(Authorize, NoVisitorTimesOutWithTheOneMessage) {
                       timeout_ms, [&](const std::string&) {
                         ++opened;
                         idle.connect(loopback_v4(port));  // completes in the listen queue
-                        return Result<Nothing>(Nothing{});
+                        return Status();
                       });
     EXPECT_EQ(message_of(result), "No sign-in arrived within 5 minutes.") << timeout_ms;
     EXPECT_EQ(opened, 1) << "the browser is asked before the wait";
@@ -319,7 +320,7 @@ TEST(Authorize, TheLimitStartsAfterTheOpenerReturns) {
         });
         while (!sent) std::this_thread::sleep_for(std::chrono::milliseconds(10));
         std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-        return Result<Nothing>(Nothing{});
+        return Status();
       });
   if (browser.joinable()) browser.join();
   EXPECT_EQ(query_of(result), (QueryMap{{"late", "1"}}));
@@ -357,7 +358,7 @@ TEST(Authorize, AcceptFailureEndsTheWait) {
         rlimit none_left = saved;
         none_left.rlim_cur = static_cast<rlim_t>(lowest_free);
         setrlimit(RLIMIT_NOFILE, &none_left);
-        return Result<Nothing>(Nothing{});
+        return Status();
       });
   setrlimit(RLIMIT_NOFILE, &saved);
   EXPECT_EQ(message_of(result), "Could not accept the callback: Too many open files (os error 24)");
@@ -372,7 +373,7 @@ TEST(Authorize, OpenerFailure) {
   const std::uint16_t port = free_port();
   const auto result = run_authorize(
       "http://idp/authorize", "http://127.0.0.1:" + std::to_string(port) + "/cb", kSafetyNetMs,
-      [](const std::string&) { return Result<Nothing>(Failure{"no handler for http links"}); });
+      [](const std::string&) { return Status(Failure{"no handler for http links"}); });
   EXPECT_EQ(message_of(result), "Could not open the browser: no handler for http links");
   EXPECT_FALSE(try_bind(loopback_v4(port))) << "the port is free again";
   EXPECT_EQ(try_connect(loopback_v4(port)), asio::error::connection_refused);

@@ -35,8 +35,8 @@ TEST(ParseLoopback, AcceptedForms) {
   };
   for (const auto& c : cases) {
     const auto result = parse_loopback(c.url);
-    ASSERT_TRUE(std::holds_alternative<Loopback>(result)) << c.url;
-    const auto& loopback = std::get<Loopback>(result);
+    ASSERT_TRUE(result.ok()) << c.url;
+    const auto& loopback = *result;
     EXPECT_EQ(loopback.host, c.host) << c.url;
     EXPECT_EQ(loopback.path, c.path) << c.url;
     EXPECT_EQ(loopback.port, c.port) << c.url;
@@ -78,8 +78,8 @@ TEST(ParseLoopback, RefusedFormsAllGiveTheOneMessage) {
   };
   for (const auto& url : cases) {
     const auto result = parse_loopback(url);
-    ASSERT_TRUE(std::holds_alternative<Failure>(result)) << url;
-    EXPECT_EQ(std::get<Failure>(result).message, kRefused) << url;
+    ASSERT_FALSE(result.ok()) << url;
+    EXPECT_EQ(result.message(), kRefused) << url;
   }
 }
 

@@ -67,16 +67,16 @@ std::string send_request(const tcp::endpoint& to, const std::string& request) {
   return reply;
 }
 
-Result<QueryMap> run_authorize(std::string authorization_url, std::string callback_url,
+support::Result<QueryMap> run_authorize(std::string authorization_url, std::string callback_url,
                                std::optional<std::uint64_t> timeout_ms, Opener opener,
                                int extra_threads) {
   asio::io_context io;
-  std::optional<Result<QueryMap>> result;
+  std::optional<support::Result<QueryMap>> result;
   std::exception_ptr error;
   asio::co_spawn(io,
                  authorize(std::move(authorization_url), std::move(callback_url), timeout_ms,
                            std::move(opener)),
-                 [&](std::exception_ptr e, Result<QueryMap> r) {
+                 [&](std::exception_ptr e, support::Result<QueryMap> r) {
                    error = e;
                    if (!e) result = std::move(r);
                  });

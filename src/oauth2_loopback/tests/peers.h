@@ -38,7 +38,7 @@ std::string send_request(const tcp::endpoint& to, const std::string& request);
 
 // Runs one `authorize` call to its end on an io_context of its own, run by this thread and
 // `extra_threads` more (the shared task pool has several).
-Result<QueryMap> run_authorize(std::string authorization_url, std::string callback_url,
+support::Result<QueryMap> run_authorize(std::string authorization_url, std::string callback_url,
                                std::optional<std::uint64_t> timeout_ms, Opener opener,
                                int extra_threads = 0);
 

@@ -3,7 +3,6 @@
 
 #include <system_error>
 #include <thread>
-#include <variant>
 
 #include "grpc_exec/call.h"
 #include "grpc_exec/inspect.h"
@@ -14,16 +13,9 @@ namespace {
 
 // The gRPC operations block their thread for the whole call (up to its deadline), so each gets a
 // thread of its own rather than one of a shared pool.
-template <class In, class Out, std::variant<Out, std::string> (*Run)(In)>
+template <class In, class Out, support::Result<Out> (*Run)(In)>
 void on_own_thread(In request, std::function<void(support::Result<Out>)> done) {
-  auto call = [request = std::move(request), done]() mutable {
-    auto outcome = Run(std::move(request));
-    if (auto* response = std::get_if<Out>(&outcome)) {
-      done(std::move(*response));
-    } else {
-      done(support::Failure{std::get<std::string>(std::move(outcome))});
-    }
-  };
+  auto call = [request = std::move(request), done]() mutable { done(Run(std::move(request))); };
   try {
     std::thread(std::move(call)).detach();
   } catch (const std::system_error&) {
@@ -31,12 +23,11 @@ void on_own_thread(In request, std::function<void(support::Result<Out>)> done) {
   }
 }
 
-std::variant<grpc_exec::GrpcResponse, std::string> call_grpc(grpc_exec::GrpcRequest request) {
+support::Result<grpc_exec::GrpcResponse> call_grpc(grpc_exec::GrpcRequest request) {
   return grpc_exec::execute(request);
 }
 
-std::variant<grpc_exec::ReflectionResponse, std::string> list_services(
-    grpc_exec::ReflectionRequest request) {
+support::Result<grpc_exec::ReflectionResponse> list_services(grpc_exec::ReflectionRequest request) {
   return grpc_exec::inspect(std::move(request));
 }
 

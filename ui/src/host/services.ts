@@ -1,35 +1,21 @@
 // The shell services' operations the interface calls, typed: the running version, the updater's
 // check and install with its download events, restart, the current and handed-over quelvar links,
-// and opening an address with the system. Thin calls through the host wrapper; no UI logic here.
-import { createChannel, invoke, isDesktopHost, listen } from "./host";
+// and opening an address with the system. Thin calls over the host contract; no UI logic here.
+import { callHost, createChannel, onHostEvent, type HostEventName } from "./commands";
+import { isDesktopHost } from "./host";
+import type { DownloadEvent, UpdateOffer } from "./records";
 
-/** An update the check offers; `handle` names it until the next check or a successful install. */
-export interface UpdateOffer {
-  handle: number;
-  version: string;
-  /** The running program's version. */
-  currentVersion: string;
-  /** The release notes; "" when there are none. */
-  body: string;
-  /** The release date (RFC 3339), when the manifest has one. */
-  date?: string;
-}
+export type { DownloadEvent, UpdateOffer } from "./records";
 
-/** What the download of an update reports, in this order. */
-export type DownloadEvent =
-  | { event: "Started"; data: { contentLength: number | null } }
-  | { event: "Progress"; data: { chunkLength: number } }
-  | { event: "Finished" };
-
-export const newLinkEvent = "deep-link://new-url";
+export const newLinkEvent = "deep-link://new-url" satisfies HostEventName;
 
 export function appVersion(): Promise<string> {
-  return invoke<string>("plugin:app|version");
+  return callHost("plugin:app|version");
 }
 
 /** The offered update, or null when the program is up to date. Rejects with the host's text. */
 export function checkForUpdate(): Promise<UpdateOffer | null> {
-  return invoke<UpdateOffer | null>("plugin:updater|check");
+  return callHost("plugin:updater|check");
 }
 
 /**
@@ -39,27 +25,27 @@ export function checkForUpdate(): Promise<UpdateOffer | null> {
  */
 export async function downloadAndInstall(handle: number, onEvent: (event: DownloadEvent) => void): Promise<void> {
   const channel = createChannel<DownloadEvent>(onEvent);
-  await invoke<null>("plugin:updater|download_and_install", { handle, onEvent: channel });
+  await callHost("plugin:updater|download_and_install", { handle, onEvent: channel });
 }
 
 /** Starts the program again (the installed file, if an update was installed); this page ends. */
 export async function restart(): Promise<void> {
-  await invoke<null>("plugin:process|restart");
+  await callHost("plugin:process|restart");
 }
 
 /** The quelvar link the program was started with or last handed, as a list of one; or null. */
 export function currentLinks(): Promise<string[] | null> {
-  return invoke<string[] | null>("plugin:deep-link|get_current");
+  return callHost("plugin:deep-link|get_current");
 }
 
 /** Calls `handler` with the links of each later launch; resolves to the unsubscribe function. */
 export function onNewLinks(handler: (links: string[]) => void): Promise<() => Promise<void>> {
-  return listen<string[]>(newLinkEvent, (links) => handler(links));
+  return onHostEvent(newLinkEvent, handler);
 }
 
 /** Opens an http, https, mailto or tel address with the system's handler. */
 export async function openUrl(url: string): Promise<void> {
-  await invoke<null>("plugin:opener|open_url", { url });
+  await callHost("plugin:opener|open_url", { url });
 }
 
 /**

@@ -255,16 +255,16 @@ TEST(InspectCommand, SameResultAsInspect) {
   request.target = peer.target();
   request.plaintext = true;
   auto direct = inspect(request);
-  ASSERT_TRUE(std::holds_alternative<ReflectionResponse>(direct)) << std::get<std::string>(direct);
+  ASSERT_TRUE(direct.ok()) << direct.message();
   Outcome outcome = invoke("inspect_grpc_reflection", listing(peer.target()));
   ASSERT_EQ(outcome.status, 0) << outcome.err;
-  EXPECT_EQ(outcome.out, to_ipc_text(std::get<ReflectionResponse>(direct)));
+  EXPECT_EQ(outcome.out, to_ipc_text(*direct));
 
   PeerProcess none(peer_args({}));
   request.target = none.target();
   auto failed = inspect(request);
-  ASSERT_TRUE(std::holds_alternative<std::string>(failed));
-  EXPECT_EQ(invoke("inspect_grpc_reflection", listing(none.target())).err, std::get<std::string>(failed));
+  ASSERT_FALSE(failed.ok());
+  EXPECT_EQ(invoke("inspect_grpc_reflection", listing(none.target())).err, failed.message());
 }
 
 TEST(ReflectedCall, WithheldWellKnownFileComesFromTheBuiltInCopies) {

@@ -17,14 +17,15 @@ export function maskVariableName(scope: string, fieldKey: string): string {
   return `${base === "" ? "secret" : base}_${fieldKey}`;
 }
 
-function copyValue(value: unknown): unknown {
-  if (Array.isArray(value)) return value.map(copyValue);
+/** A copy of a JSON-like value whose own keys are defined, never assigned ("__proto__" stays a key). */
+export function copyValue<T>(value: T): T {
+  if (Array.isArray(value)) return value.map(copyValue) as T;
   if (!isMapping(value)) return value;
   const copy: Settings = {};
   for (const key of Object.keys(value)) {
     Object.defineProperty(copy, key, { value: copyValue(value[key]), enumerable: true, writable: true, configurable: true });
   }
-  return copy;
+  return copy as T;
 }
 
 export interface MaskSubject {
@@ -37,7 +38,7 @@ export interface MaskSubject {
 
 /** A copy of `settings` with the literal secrets replaced; the input is left as it is. */
 export function maskSecrets(settings: Settings, subject: MaskSubject, warnings: FormatWarning[]): Settings {
-  const masked = copyValue(settings) as Settings;
+  const masked = copyValue(settings);
   const fields = subject.entity === "request" ? requestCredentialFields : scopeCredentialFields;
   for (const field of fields) {
     const keys = credentialPathKeys(field);

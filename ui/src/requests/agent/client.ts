@@ -12,8 +12,8 @@ import { dropStatusCache, status } from "./status";
 
 export { execute, status };
 
-export async function grpcExecute(request: GrpcRequest, env: AgentEnvironment = pageEnvironment()): Promise<Omit<GrpcResponse, "errorCode">> {
-  return (await plainCall(env, "/v1/grpc/execute", JSON.stringify(request), "grpc")) as unknown as Omit<GrpcResponse, "errorCode">;
+export async function grpcExecute(request: GrpcRequest, env: AgentEnvironment = pageEnvironment()): Promise<GrpcResponse> {
+  return (await plainCall(env, "/v1/grpc/execute", JSON.stringify(request), "grpc")) as unknown as GrpcResponse;
 }
 
 export async function grpcInspect(request: ReflectionRequest, env: AgentEnvironment = pageEnvironment()): Promise<ReflectionResponse> {

@@ -4,7 +4,7 @@ import { base64ToBytes } from "../roads/base64";
 import { responseResult, toHttpRequest, withStreamEvents } from "../roads/convert";
 import { DesktopAgentError, type FoundDesktopAgent } from "../roads/desktop";
 import { EventStreamParser } from "../roads/sse";
-import type { HttpRequestWire, HttpResponseWire, HttpStreamChunk, SendInput, SendResult, SseEvent, StreamOptions } from "../roads/types";
+import type { HttpRequest, HttpResponse, HttpStreamChunk, SendInput, SendResult, SseEvent, StreamOptions } from "../roads/types";
 import { answerError, notAnswering, plainCall, ready } from "./calls";
 import { storedToken, type AgentEnvironment } from "./environment";
 import { pair } from "./pairing";
@@ -19,7 +19,7 @@ let streamedCalls = 0;
 interface StreamLine {
   chunk?: HttpStreamChunk;
   error?: unknown;
-  done?: HttpResponseWire;
+  done?: HttpResponse;
 }
 
 export async function execute(input: SendInput, env: AgentEnvironment, stream?: StreamOptions): Promise<AgentSendResult> {
@@ -28,7 +28,7 @@ export async function execute(input: SendInput, env: AgentEnvironment, stream?: 
     const agent = await status(false, env);
     if (agent.available && agent.sse) return streamedCall(env, request, stream);
   }
-  return responseResult((await plainCall(env, "/v1/execute", JSON.stringify(request), "http")) as unknown as HttpResponseWire);
+  return responseResult((await plainCall(env, "/v1/execute", JSON.stringify(request), "http")) as unknown as HttpResponse);
 }
 
 async function postStream(env: AgentEnvironment, agent: FoundDesktopAgent, body: string): Promise<Response> {
@@ -53,7 +53,7 @@ async function refused(response: Response): Promise<DesktopAgentError> {
   return response.status === 401 ? failure : new DesktopAgentError("internal", failure.message);
 }
 
-async function streamedCall(env: AgentEnvironment, request: HttpRequestWire, stream: StreamOptions): Promise<AgentSendResult> {
+async function streamedCall(env: AgentEnvironment, request: HttpRequest, stream: StreamOptions): Promise<AgentSendResult> {
   const agent = await ready(env, "http");
   streamedCalls += 1;
   const callId = `web-${env.now().toString(36)}-${streamedCalls}`;

@@ -1,6 +1,7 @@
 // Request settings: the JSON object kept in a request's settings_json, with its defaults and the
 // rules by which stored text is read back. Reading then writing once brings any stored text to the
 // current shape; unknown keys are dropped and fields of the wrong type take their defaults.
+import type { ReflectionMethod } from "../../host/records";
 import { canonicalProtocolOrder, type ProtocolLabel } from "./protocol";
 import { readRows, rowsFromQuery, type KeyValueRow } from "./rows";
 import { freshRowId } from "./ids";
@@ -84,14 +85,8 @@ export interface AuthFields {
   oauth2?: OAuth2Settings;
 }
 
-export interface ReflectionMethod {
-  serviceName: string;
-  methodName: string;
-  inputType: string;
-  outputType: string;
-  clientStreaming: boolean;
-  serverStreaming: boolean;
-}
+// A listed method is kept as the host's reflection answer gives it, whichever road listed it.
+export type { ReflectionMethod } from "../../host/records";
 
 export interface GraphqlSettings {
   operationName: string;

@@ -3,9 +3,9 @@
 import { base64ToBytes, bytesToBase64 } from "./base64";
 import { contentTypeOf, finalEvents, isEventStreamType } from "./sse";
 import { normaliseTimings } from "./timings";
-import type { HttpRequestWire, HttpResponseWire, SendInput, SendResult, SentVia, SseEvent } from "./types";
+import type { HttpRequest, HttpResponse, SendInput, SendResult, SentVia, SseEvent } from "./types";
 
-export function toHttpRequest(input: SendInput): HttpRequestWire {
+export function toHttpRequest(input: SendInput): HttpRequest {
   return {
     method: input.method,
     url: input.url,
@@ -18,7 +18,7 @@ export function toHttpRequest(input: SendInput): HttpRequestWire {
 }
 
 /** The host's response as the send result of a road that adds its own `sentVia`. */
-export function responseResult(response: HttpResponseWire): Omit<SendResult, "sentVia"> {
+export function responseResult(response: HttpResponse): Omit<SendResult, "sentVia"> {
   const result: Omit<SendResult, "sentVia"> = {
     body: base64ToBytes(response.bodyBase64 ?? ""),
     durationMs: response.durationMs,
@@ -32,7 +32,7 @@ export function responseResult(response: HttpResponseWire): Omit<SendResult, "se
   return result;
 }
 
-export function fromHttpResponse(response: HttpResponseWire, sentVia: SentVia): SendResult {
+export function fromHttpResponse(response: HttpResponse, sentVia: SentVia): SendResult {
   return { ...responseResult(response), sentVia };
 }
 

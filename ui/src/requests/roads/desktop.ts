@@ -33,7 +33,7 @@ export interface DesktopAgent {
   status(force?: boolean): Promise<DesktopAgentStatus>;
   /** A send result without `sentVia`. */
   execute(input: SendInput, stream?: StreamOptions): Promise<Omit<SendResult, "sentVia">>;
-  grpcExecute(request: GrpcRequest): Promise<Omit<GrpcResponse, "errorCode">>;
+  grpcExecute(request: GrpcRequest): Promise<GrpcResponse>;
   grpcInspect(request: ReflectionRequest): Promise<ReflectionResponse>;
 }
 

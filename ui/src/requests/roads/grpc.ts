@@ -1,6 +1,7 @@
 // gRPC calls and reflection queries on the host, the local agent or the product's server, and
 // loading a schema text from a URL.
-import { isDesktopHost, invoke } from "../../host/host";
+import { callHost } from "../../host/commands";
+import { isDesktopHost } from "../../host/host";
 import { QuelvarService } from "../../gen/movrane/quelvar/v1/quelvar_pb.js";
 import { createClient } from "../../server";
 import type { Client } from "@connectrpc/connect";
@@ -16,7 +17,7 @@ import {
   schemaUrlSchemeText,
   serverCannotReachGrpcText,
 } from "./strings";
-import type { GrpcRequest, GrpcResponse, GrpcSchema, ReflectionRequest, ReflectionResponse } from "./types";
+import type { GrpcRequest, GrpcResult, GrpcSchema, ReflectionRequest, ReflectionResponse } from "./types";
 
 type QuelvarClient = Client<typeof QuelvarService>;
 
@@ -72,9 +73,9 @@ function reflectionFailure(error: unknown, target: string): unknown {
   return error;
 }
 
-export async function executeGrpc(request: GrpcRequest): Promise<GrpcResponse> {
+export async function executeGrpc(request: GrpcRequest): Promise<GrpcResult> {
   const road = await roadFor(request.target);
-  if (road === "local") return { ...(await invoke<Omit<GrpcResponse, "errorCode">>("execute_grpc", { request })), errorCode: "" };
+  if (road === "local") return { ...(await callHost("execute_grpc", { request })), errorCode: "" };
   if (road === "agent") return { ...(await desktopAgent().grpcExecute(request)), errorCode: "" };
   try {
     const answer = await client().executeGrpcRequest(request);
@@ -98,7 +99,7 @@ export async function executeGrpc(request: GrpcRequest): Promise<GrpcResponse> {
 export async function inspectGrpc(request: ReflectionRequest): Promise<ReflectionResponse> {
   const road = await roadFor(request.target);
   try {
-    if (road === "local") return await invoke<ReflectionResponse>("inspect_grpc_reflection", { request });
+    if (road === "local") return await callHost("inspect_grpc_reflection", { request });
     if (road === "agent") return await desktopAgent().grpcInspect(request);
   } catch (error) {
     throw reflectionFailure(error, request.target);

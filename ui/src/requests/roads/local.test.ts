@@ -3,7 +3,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { installFakeBridge, type FakeBridge } from "../../host/fake";
 import { sendLocal } from "./local";
-import type { HttpResponseWire, SendInput } from "./types";
+import type { HttpResponse as HttpResponseWire, SendInput } from "./types";
 
 const b64 = (text: string) => btoa(text);
 

@@ -1,11 +1,11 @@
 // The host's own road: execute_http, or execute_http_stream with a channel whose event-stream
 // pieces are parsed as they arrive, stopped by cancel_http.
-import { createChannel, invoke } from "../../host/host";
+import { callHost, createChannel } from "../../host/commands";
 import { fromHttpResponse, toHttpRequest, withStreamEvents } from "./convert";
 import { base64ToBytes } from "./base64";
 import { EventStreamParser } from "./sse";
 import { cancelledText } from "./strings";
-import type { HttpResponseWire, HttpStreamChunk, SendInput, SendResult, SseEvent, StreamOptions } from "./types";
+import type { HttpStreamChunk, SendInput, SendResult, SseEvent, StreamOptions } from "./types";
 
 let streamedCalls = 0;
 
@@ -17,7 +17,7 @@ function nextCallId(): string {
 export async function sendLocal(input: SendInput, stream?: StreamOptions): Promise<SendResult> {
   const request = toHttpRequest(input);
   if (!stream) {
-    const response = await invoke<HttpResponseWire>("execute_http", { request });
+    const response = await callHost("execute_http", { request });
     return fromHttpResponse(response, "local");
   }
   const { signal, onEvents } = stream;
@@ -34,11 +34,11 @@ export async function sendLocal(input: SendInput, stream?: StreamOptions): Promi
     onEvents?.(events);
   });
   const onAbort = () => {
-    invoke("cancel_http", { callId }).catch(() => {});
+    callHost("cancel_http", { callId }).catch(() => {});
   };
   signal?.addEventListener("abort", onAbort);
   try {
-    const response = await invoke<HttpResponseWire>("execute_http_stream", { request, callId, onChunk: channel });
+    const response = await callHost("execute_http_stream", { request, callId, onChunk: channel });
     const result = fromHttpResponse(response, "local");
     return withStreamEvents(result, response.streamStopped, seen, result.durationMs);
   } finally {

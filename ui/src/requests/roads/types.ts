@@ -1,11 +1,19 @@
-// The records every caller hands to the roads and gets back, and the host's wire records they
-// are converted to and from.
-import type { ReflectionMethod } from "../model/settings";
+// The records every caller hands to the roads and gets back; the host's records they are
+// converted to and from are the host contract's own.
+import type { GrpcResponse, HttpHeader } from "../../host/records";
 
-export interface Header {
-  name: string;
-  value: string;
-}
+export type {
+  GrpcRequest,
+  GrpcResponse,
+  HttpRequest,
+  HttpResponse,
+  HttpStreamChunk,
+  ReflectionRequest,
+  ReflectionResponse,
+} from "../../host/records";
+
+/** One header of any road: the host's header record. */
+export type Header = HttpHeader;
 
 export interface SendInput {
   method: string;
@@ -65,75 +73,8 @@ export interface StreamOptions {
 export type Sender = (input: SendInput, stream?: StreamOptions) => Promise<SendResult>;
 export type Senders = Record<SentVia, Sender>;
 
-/** The host's HTTP request: always all seven keys. */
-export interface HttpRequestWire {
-  method: string;
-  url: string;
-  headers: Header[];
-  bodyBase64: string;
-  timeoutMs: number;
-  disableRedirects: boolean;
-  skipTlsVerification: boolean;
-}
-
-export interface HttpResponseWire {
-  statusCode: number;
-  status: string;
-  headers: Header[];
-  bodyBase64: string;
-  durationMs: number;
-  truncated: boolean;
-  timings?: unknown;
-  streamStopped?: boolean;
-}
-
-export interface HttpStreamChunk {
-  bodyBase64: string;
-  atMs: number;
-}
-
-export interface GrpcRequest {
-  target: string;
-  serviceName: string;
-  methodName: string;
-  metadata: Header[];
-  bodyJson: string;
-  timeoutMs: number;
-  plaintext: boolean;
-  skipTlsVerification: boolean;
-  useReflection: boolean;
-  serviceDefinition: string;
-  tlsServerName: string;
-  emitDefaultValues: boolean;
-  maxResponseMessageMb: number;
-}
-
-export interface GrpcResponse {
-  statusCode: number;
-  status: string;
-  metadata: Header[];
-  trailers: Header[];
-  messageJson: string;
-  durationMs: number;
-  errorMessage: string;
-  methodType: string;
-  errorGrpcStatus: string;
-  errorCode: string;
-}
-
-export interface ReflectionRequest {
-  target: string;
-  timeoutMs: number;
-  plaintext: boolean;
-  skipTlsVerification: boolean;
-  tlsServerName: string;
-}
-
-export interface ReflectionResponse {
-  schemaName: string;
-  serviceNames: string[];
-  methods: ReflectionMethod[];
-}
+/** A gRPC call's answer on any road: the host's record with the product's error code added. */
+export type GrpcResult = GrpcResponse & { errorCode: string };
 
 export interface GrpcSchema {
   name: string;

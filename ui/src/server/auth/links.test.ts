@@ -4,7 +4,8 @@
 import { afterEach, describe, expect, it } from "vitest";
 import { installFakeBridge } from "../../host/fake";
 import { cancelDesktopSignIn, listenForSignInResult, startDesktopSignIn, type DesktopResult } from "./browserSignIn";
-import { newUrlEvent, routeLinks, startLinkIntake } from "./links";
+import { newLinkEvent as newUrlEvent } from "../../host/services";
+import { routeLinks, startLinkIntake } from "./links";
 
 afterEach(() => cancelDesktopSignIn());
 

@@ -1,10 +1,9 @@
 // The intake of "quelvar" links in the desktop: the links of the launch, then every link the
 // host hands over. Sign-in links go to the sign-in first and are never routed; the link reader
 // adds its routing here through `routeLinks`, so one subscriber acts on each link.
-import { invoke, isDesktopHost, listen } from "../../host/host";
+import { isDesktopHost } from "../../host/host";
+import { currentLinks, onNewLinks } from "../../host/services";
 import { offerSignInLink } from "./browserSignIn";
-
-export const newUrlEvent = "deep-link://new-url";
 
 type Router = (links: string[]) => void;
 let router: Router | null = null;
@@ -26,12 +25,13 @@ export function startLinkIntake(): void {
   started = true;
   void (async () => {
     try {
-      handleLinks(await invoke("plugin:deep-link|get_current"));
+      handleLinks(await currentLinks());
     } catch {
       // No launch links to read: nothing to do.
     }
     try {
-      await listen<unknown>(newUrlEvent, (payload) => handleLinks(payload));
+      // handleLinks checks the payload all the same: the page itself may emit this event.
+      await onNewLinks((links) => handleLinks(links));
     } catch {
       // Without the event later links are not taken; the pasted link still works.
     }
