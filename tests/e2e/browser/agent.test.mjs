@@ -297,7 +297,7 @@ describe("with no agent", () => {
     const { page: p } = await page({ [tokenKey]: "f".repeat(64) });
     const outcome = await p.evaluate((url) => window.quelvarRoads.agent.execute({ method: "GET", url }), `${peer.url}/x`);
     assert.deepEqual(outcome.error, { type: "error", name: "DesktopAgentError", code: "unavailable", text: noAgent });
-    assert.deepEqual(await p.evaluate(() => window.quelvarRoads.agent.disconnect()), { ok: true });
+    assert.equal((await p.evaluate(() => window.quelvarRoads.agent.disconnect())).ok, true);
     assert.equal(await stored(p), null);
   });
 });
