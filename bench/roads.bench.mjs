@@ -3,7 +3,7 @@
 // a plain line split of the same text. Prints ratios measured in this one run; asserts nothing.
 import { after, before, test } from "node:test";
 import { Harness } from "../tests/e2e/lib/harness.mjs";
-import { buildRoadsScript } from "../tests/e2e/lib/roads-page.mjs";
+import { buildRoadsScript } from "../tests/e2e/lib/page-script.mjs";
 import { startRequestPeer } from "../tests/peers/request_peer.mjs";
 
 let H;

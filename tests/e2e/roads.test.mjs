@@ -8,7 +8,7 @@ import { join } from "node:path";
 import { after, before, test } from "node:test";
 import { Harness } from "./lib/harness.mjs";
 import { build, repo } from "./lib/env.mjs";
-import { buildRoadsScript } from "./lib/roads-page.mjs";
+import { buildRoadsScript } from "./lib/page-script.mjs";
 import { startRequestPeer } from "../peers/request_peer.mjs";
 import { mcpSessionId, startMcpPeer } from "../peers/mcp_peer.mjs";
 import { startPortPeer } from "../peers/processes.mjs";

@@ -2,8 +2,8 @@
 // ports: the "/v1/" routes with the real agent's host, origin and CORS rules, a hello that says
 // what the test wants, pairing answered when the test says, and scripted executions; every
 // request is logged.
-import http from "node:http";
 import net from "node:net";
+import { serveLoopback } from "./serve.mjs";
 import { randomBytes } from "node:crypto";
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -23,7 +23,6 @@ export async function startAgentStandin({
   code = "1234",
 } = {}) {
   const log = [];
-  const sockets = new Set();
   const waiting = new Set();
   const wake = () => {
     for (const resolve of waiting) resolve();
@@ -71,32 +70,19 @@ export async function startAgentStandin({
     calls: () => log.map((entry) => `${entry.method} ${entry.path}`),
     close() {
       wake();
-      for (const socket of sockets) socket.destroy();
-      return new Promise((resolve) => server.close(() => resolve()));
+      return server.close();
     },
   };
 
-  const server = http.createServer((req, res) => {
-    const chunks = [];
-    req.on("data", (chunk) => chunks.push(chunk));
-    req.on("end", () => {
-      const url = new URL(req.url ?? "/", "http://agent");
-      const entry = { method: req.method, path: url.pathname, query: url.search, headers: req.headers, body: Buffer.concat(chunks).toString("utf8") };
-      if (req.method !== "OPTIONS") log.push(entry);
-      serve(standin, entry, req, res, { waiting, running }).catch((error) => {
-        if (!res.headersSent) reply(res, entry.headers.origin, 500, { error: { code: "internal", message: String(error) } });
-        else res.destroy();
-      });
+  const server = await serveLoopback((req, res, body) => {
+    const url = new URL(req.url ?? "/", "http://agent");
+    const entry = { method: req.method, path: url.pathname, query: url.search, headers: req.headers, body: body.toString("utf8") };
+    if (req.method !== "OPTIONS") log.push(entry);
+    serve(standin, entry, req, res, { waiting, running }).catch((error) => {
+      if (!res.headersSent) reply(res, entry.headers.origin, 500, { error: { code: "internal", message: String(error) } });
+      else res.destroy();
     });
-  });
-  server.on("connection", (socket) => {
-    sockets.add(socket);
-    socket.on("close", () => sockets.delete(socket));
-  });
-  await new Promise((resolve, reject) => {
-    server.once("error", reject);
-    server.listen(port, "127.0.0.1", resolve);
-  });
+  }, { port });
   return standin;
 }
 

@@ -10,8 +10,7 @@
 //   /__log       the recorded requests as JSON (not recorded itself); an entry gets `closed`
 //                when its connection is closed before the answer ended (the client went away)
 //   anything else  200 with the request as JSON
-import http from "node:http";
-import { pathToFileURL } from "node:url";
+import { runAsProgram, serveLoopback } from "./serve.mjs";
 
 export const soapFault =
   '<?xml version="1.0" encoding="utf-8"?>\n<soap:Envelope xmlns:soap="http://schemas.xmlsoap.org/soap/envelope/"><soap:Body>' +
@@ -24,40 +23,21 @@ function later(res, ms, action) {
 
 export async function startRequestPeer() {
   const log = [];
-  const sockets = new Set();
-  const server = http.createServer((req, res) => {
-    const chunks = [];
-    req.on("data", (chunk) => chunks.push(chunk));
-    req.on("end", () => {
-      const path = new URL(req.url ?? "/", "http://peer").pathname;
-      if (path === "/__log") {
-        res.writeHead(200, { "content-type": "application/json" });
-        res.end(JSON.stringify(log));
-        return;
-      }
-      const entry = { method: req.method, path, url: req.url, headers: req.headers, body: Buffer.concat(chunks).toString("utf8") };
-      log.push(entry);
-      res.on("close", () => {
-        if (!res.writableEnded) entry.closed = true;
-      });
-      answer(path, entry, res);
+  const server = await serveLoopback((req, res, body) => {
+    const path = new URL(req.url ?? "/", "http://peer").pathname;
+    if (path === "/__log") {
+      res.writeHead(200, { "content-type": "application/json" });
+      res.end(JSON.stringify(log));
+      return;
+    }
+    const entry = { method: req.method, path, url: req.url, headers: req.headers, body: body.toString("utf8") };
+    log.push(entry);
+    res.on("close", () => {
+      if (!res.writableEnded) entry.closed = true;
     });
+    answer(path, entry, res);
   });
-  server.on("connection", (socket) => {
-    sockets.add(socket);
-    socket.on("close", () => sockets.delete(socket));
-  });
-  await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
-  const port = server.address().port;
-  return {
-    port,
-    url: `http://127.0.0.1:${port}`,
-    log,
-    close() {
-      for (const socket of sockets) socket.destroy();
-      return new Promise((resolve) => server.close(() => resolve()));
-    },
-  };
+  return { ...server, log };
 }
 
 function answer(path, entry, res) {
@@ -110,11 +90,4 @@ function answer(path, entry, res) {
   }
 }
 
-if (import.meta.url === pathToFileURL(process.argv[1] ?? "").href) {
-  const peer = await startRequestPeer();
-  process.stdout.write(`PORT ${peer.port}\n`);
-  const stop = () => peer.close().then(() => process.exit(0));
-  process.on("SIGTERM", stop);
-  process.stdin.on("end", stop);
-  process.stdin.resume();
-}
+await runAsProgram(import.meta.url, startRequestPeer);

@@ -9,18 +9,13 @@ import { tmpdir } from "node:os";
 import { extname, join, normalize } from "node:path";
 import { fileURLToPath } from "node:url";
 import { startStandin } from "../../standin/standin.mjs";
+import { chromiumFlags, chromiumPath } from "./chromium.mjs";
 
 const ui = fileURLToPath(new URL("../../../ui/", import.meta.url));
 const { chromium } = await import(new URL("node_modules/playwright-core/index.mjs", `file://${ui}`).href);
 const vite = await import(new URL("node_modules/vite/dist/node/index.js", `file://${ui}`).href);
 
-export const chromiumFlags = [
-  "--disable-background-networking",
-  "--disable-component-update",
-  "--disable-sync",
-  "--no-first-run",
-  "--disable-quic",
-];
+export { chromiumFlags } from "./chromium.mjs";
 
 const contentTypes = {
   ".html": "text/html; charset=utf-8",
@@ -63,11 +58,6 @@ function isFile(path) {
   } catch {
     return false;
   }
-}
-
-function chromiumPath() {
-  // Debian's chromium from PATH; a browser is never downloaded.
-  return execFileSync("sh", ["-c", "command -v chromium"], { encoding: "utf8" }).trim();
 }
 
 /**

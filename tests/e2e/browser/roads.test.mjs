@@ -4,7 +4,7 @@
 import { after, afterEach, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { startRun } from "./harness.mjs";
-import { buildRoadsScript } from "../lib/roads-page.mjs";
+import { buildRoadsScript } from "../lib/page-script.mjs";
 import { startRequestPeer } from "../../peers/request_peer.mjs";
 import { installExtension } from "../../peers/extension.mjs";
 import { startStandin } from "../../standin/standin.mjs";

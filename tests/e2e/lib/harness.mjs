@@ -13,12 +13,15 @@ export const recordedSchemes = ["http", "https", "mailto", "tel"];
 export const keys = { control: "\uE009", shift: "\uE008", alt: "\uE00A", meta: "\uE03D" };
 
 // A .desktop file and a script per scheme; each launch appends "SCHEME ARGUMENT" to recorded.log.
-function installRecorders(user) {
+// With `browser`, an http or https address is then also fetched by curl, following redirects, as
+// a browser would (an OAuth sign-in that ends at a loopback callback).
+function installRecorders(user, browser) {
   const apps = join(user.dirs.data, "applications");
   mkdirSync(apps, { recursive: true });
   const log = join(user.dirs.home, "recorded.log");
   const script = join(user.dirs.home, "record.sh");
-  writeFileSync(script, `#!/bin/sh\nprintf '%s %s\\n' "$1" "$2" >> '${log}'\n`);
+  const fetch = browser ? `case "$1" in http|https) curl -sS --noproxy '*' -L -o /dev/null "$2" ;; esac\n` : "";
+  writeFileSync(script, `#!/bin/sh\nprintf '%s %s\\n' "$1" "$2" >> '${log}'\n${fetch}`);
   chmodSync(script, 0o755);
   const defaults = ["[Default Applications]"];
   for (const scheme of recordedSchemes) {
@@ -49,12 +52,13 @@ function installWrapper(user, program, { statusFile, as }) {
 export class Harness {
   // Starts `program` (build/quelvar by default) with `args` and waits for its page. `user` is a
   // user kept from an earlier run (see stop), else a fresh one; `env` adds to its environment;
-  // `as` ({uid, gid}) runs the program as that unprivileged user, who then owns the home.
-  static async start({ program = programs.app, args = [], recordExit = false, user, env = {}, as = null } = {}) {
+  // `as` ({uid, gid}) runs the program as that unprivileged user, who then owns the home;
+  // `browser` makes the http and https recorders fetch the address with curl (see installRecorders).
+  static async start({ program = programs.app, args = [], recordExit = false, user, env = {}, as = null, browser = false } = {}) {
     const h = new Harness();
     h.user = user ?? freshUser();
     Object.assign(h.user.env, { GDK_SCALE: "1" }, env);
-    h.recordLog = installRecorders(h.user);
+    h.recordLog = installRecorders(h.user, browser);
     let binary = program;
     if (recordExit) h.statusFile = join(h.user.dirs.home, "exit-status");
     if (recordExit || as) binary = installWrapper(h.user, program, { statusFile: h.statusFile, as });

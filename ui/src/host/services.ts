@@ -1,6 +1,7 @@
 // The shell services' operations the interface calls, typed: the running version, the updater's
 // check and install with its download events, restart, the current and handed-over quelvar links,
-// and opening an address with the system. Thin calls over the host contract; no UI logic here.
+// opening an address with the system, and the OAuth 2 browser sign-in. Thin calls over the host
+// contract; no UI logic here.
 import { callHost, createChannel, onHostEvent, type HostEventName } from "./commands";
 import { isDesktopHost } from "./host";
 import type { DownloadEvent, UpdateOffer } from "./records";
@@ -59,4 +60,18 @@ export async function openExternal(url: string): Promise<void> {
   } catch {
     window.open(url, "_blank", "noopener,noreferrer");
   }
+}
+
+/**
+ * The OAuth 2 sign-in through the system browser: the host listens on the callback's loopback
+ * port, opens the authorization address and resolves with the callback's query parameters.
+ * Rejects with the host's own sentence (for example "No sign-in arrived within 5 minutes.").
+ */
+export function oauth2Authorize(authorizationUrl: string, callbackUrl: string): Promise<Record<string, string>> {
+  return callHost("oauth2_authorize", { authorizationUrl, callbackUrl });
+}
+
+/** The authorize operation of the token flow: only inside the desktop host. */
+export function hostAuthorize(): typeof oauth2Authorize | undefined {
+  return isDesktopHost() ? oauth2Authorize : undefined;
 }

@@ -4,7 +4,7 @@ import { Banners } from "./Banners";
 import { useStartupLoading } from "./loading";
 import { Picker } from "./Picker";
 import { Rail } from "./Rail";
-import { useModulePathSync, useWorkspaceRoutes } from "./routeSync";
+import { ModuleRoutes, useModulePathSync } from "./routeSync";
 import { useShellSession } from "./session";
 import { useRail } from "./useRail";
 import { WorkspaceArea } from "./WorkspaceArea";
@@ -15,12 +15,10 @@ export function Frame() {
   const rail = useRail();
   useStartupLoading(organizationId);
   useModulePathSync(rail);
-  useWorkspaceRoutes(organizationId);
-  // Mount points: sync health of the active workspace, the linked-folder watcher (desktop) and
-  // the silent update check four seconds after the frame is first shown.
 
   return (
     <div className="frame">
+      <ModuleRoutes organizationId={organizationId} />
       <header className="title-bar">
         <span className="brand">Quelvar</span>
         <Picker />

@@ -1,12 +1,12 @@
 // The view of a module that has no workspace of its own: icon, label, description and one line.
 import { ModuleIcon } from "./ModuleIcon";
-import type { ModuleDef } from "./modules";
 import { texts } from "./strings";
+import type { WorkspaceViewProps } from "./workspace";
 
-export function PlaceholderView({ module }: { module: ModuleDef }) {
+export function PlaceholderView({ module }: WorkspaceViewProps) {
   return (
     <section className="placeholder-view" data-module={module.id}>
-      <ModuleIcon id={module.id} size={40} />
+      <ModuleIcon icon={module.icon} size={40} />
       <p className="placeholder-label">{module.label}</p>
       <h1>{module.description}</h1>
       <p>{texts.placeholderLine}</p>

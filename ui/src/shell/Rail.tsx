@@ -30,7 +30,7 @@ export function Rail({ modules }: { modules: readonly ModuleDef[] }) {
               title={compact ? m.label : m.description}
               onClick={() => setActiveModule(m.id)}
             >
-              <ModuleIcon id={m.id} />
+              <ModuleIcon icon={m.icon} />
               <span className="rail-label">{m.label}</span>
               {m.beta && (
                 <span className="beta" title={texts.rail.betaTooltip}>

@@ -9,7 +9,7 @@ import type { SessionRecord } from "../server";
 import { setShellTransport } from "./clients";
 import { sessionRecord, testUser } from "../test/session";
 import { pushEscape } from "./escape";
-import HomeWorkspace from "./home/HomeWorkspace";
+import HomeWorkspace from "../HomeWorkspace/HomeWorkspace";
 import { Picker } from "./Picker";
 import { reloadShellStore, useShellStore } from "./store";
 import { WorkspaceBoundary } from "./WorkspaceArea";

@@ -10,7 +10,7 @@ import { getSession, setSession, signOut } from "../server/auth/store";
 import { setShellTransport } from "./clients";
 import { sessionRecord } from "../test/session";
 import { useStartupLoading } from "./loading";
-import { findRequestWorkspace } from "./routeSync";
+import { findRequestWorkspace } from "../CollectionsWorkspace/routeFollow";
 import { reloadShellStore, storageKeys, useShellStore } from "./store";
 
 const record = sessionRecord();

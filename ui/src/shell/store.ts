@@ -3,10 +3,9 @@
 // local storage; a stored value that cannot be read gives the default.
 import { create } from "zustand";
 import { readStored, writeStored } from "../server/storage";
-import { type ModuleId, type VisibilityMap } from "./modules";
+import { allModulesOn, type ModuleId, type VisibilityMap } from "./modules";
 import { defaultTheme, normalizeTheme, toggledTheme, type ThemeId } from "./themes";
 import {
-  allModulesOn,
   defaultWorkspace,
   defaultWorkspaceId,
   normalizeWorkspaces,

@@ -1,8 +1,7 @@
-// The shell's own texts (frame, picker, rail, banners, routes, Home), kept in one place.
+// The shell's own texts (frame, picker, rail, banners, dialogs), kept in one place.
 export const texts = {
   placeholderLine: "This workspace uses the shared Quelvar shell, theme tokens, RBAC module id, and route boundary.",
   loadingWorkspace: "Loading workspace...",
-  openingRequest: "Opening request...",
   boundaryTitle: "Something went wrong on this screen.",
   tryAgain: "Try again",
 
@@ -50,62 +49,6 @@ export const texts = {
     privacy: "Privacy policy",
     decline: "Decline",
     accept: "Accept",
-  },
-
-  problems: {
-    noAccessLabel: "No access",
-    notFoundLabel: "Not found",
-    action: "Open my collections",
-    "no-access": {
-      title: "You do not have access to this workspace",
-      description:
-        "This workspace does not exist, or you are not a member of it. Ask its owner to invite you, or switch to another workspace.",
-    },
-    "request-not-found": {
-      title: "Request not found",
-      description: "The request may have been deleted, or it is in a workspace you cannot open.",
-    },
-    "page-not-found": {
-      title: "Page not found",
-      description: "There is nothing at this address. Check the link, or open your collections.",
-    },
-  },
-
-  home: {
-    welcome: "Welcome back",
-    ready: "Your workspace is ready",
-    preparing: "Preparing your workspace",
-    progressLabel: "Workspace startup progress",
-    statusReady: "Your workspace is ready.",
-    statusReadySlow: "Ready — some services are offline, using local data.",
-    statusSlow: "Some services are slow to respond. You can continue with local data.",
-    statusLoading: "Loading modules and synchronizing your data…",
-    retry: "Retry sync",
-    continueTo: "Continue to ",
-    yourModules: "Your modules",
-    modulesSuffix: " on · turn modules on or off in Settings → Modules",
-    cardReady: "Ready",
-    cardSyncing: "Syncing",
-    noModules: "No modules are enabled for your role yet",
-    askAdmin: "Ask a workspace admin to grant you access, then use Retry sync.",
-    stillResolving: "Still resolving your access…",
-    startupChecks: "Startup checks",
-    recheck: "Recheck",
-    local: "Local",
-    protectedTitle: "Your data is protected",
-    protectedText: "Requests to Quelvar use HTTPS, and stored secrets are encrypted at rest.",
-    footer: {
-      auth: "Auth session",
-      active: "Active",
-      signedOut: "Signed out",
-      organization: "Organization",
-      role: "Role",
-      fullAccess: "Full access",
-      member: "Member",
-      modules: "Modules",
-      sync: "Sync",
-      ready: "Ready",
-    },
   },
 
   approval: {

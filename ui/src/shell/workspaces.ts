@@ -1,7 +1,7 @@
 // Workspace records as the shell keeps them: completion of stored records from the default
 // workspace, conversion of the server's records, and who may manage or delete a workspace.
 import type { Workspace as ServerWorkspace } from "../gen/movrane/workspaces/v1/workspaces_pb.js";
-import { moduleIds, type VisibilityMap } from "./modules";
+import { allModulesOn, type VisibilityMap } from "./modules";
 
 export type MemberRole = "owner" | "admin" | "developer" | "viewer";
 export type GrantRole = "admin" | "developer" | "viewer";
@@ -38,10 +38,6 @@ export interface WorkspaceRecord {
 
 export const defaultWorkspaceId = "workspace:default";
 export const localWorkspacePrefix = "workspace:";
-
-export function allModulesOn(): VisibilityMap {
-  return Object.fromEntries(moduleIds.filter((id) => id !== "home" && id !== "settings").map((id) => [id, true]));
-}
 
 export function defaultWorkspace(): WorkspaceRecord {
   return {

@@ -1,14 +1,12 @@
 // What the files carry where a credential goes: a literal secret is replaced by a variable
 // reference named after the file, and every replacement is reported.
 import { requestCredentialFields, scopeCredentialFields, credentialPathKeys } from "../../requests/model/credentials";
+import { hasVariableReference } from "../../requests/model/variables";
 import type { FormatWarning, SecretEntity, Settings } from "./records";
 import { isMapping } from "./yamlText";
 
-// "{{", optional blanks, a name of letters, digits, "_", ".", "-" or "$", optional blanks, "}}".
-const variableReference = /\{\{\s*[A-Za-z0-9_.$-]+\s*\}\}/;
-
 export function isLiteralSecret(value: unknown): value is string {
-  return typeof value === "string" && value.trim() !== "" && !variableReference.test(value);
+  return typeof value === "string" && value.trim() !== "" && !hasVariableReference(value);
 }
 
 /** The variable that stands for `field` (its last key) in the file named by `scope`. */

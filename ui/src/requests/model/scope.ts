@@ -80,7 +80,8 @@ export function scopeSettingsOf(stored: unknown): ScopeSettings {
   }
   scripts.packages = cleanTexts(storedScripts.packages);
   scripts.snippets = cleanTexts(storedScripts.snippets);
-  const variables: Record<string, string> = {};
+  // Variable names come from files and users: "__proto__" is a name like any other.
+  const variables = Object.create(null) as Record<string, string>;
   for (const [name, value] of Object.entries(objectOr(source.variables))) variables[name] = variableText(value);
   const timeout = numberOr(source.defaultTimeoutMs, 0);
   const settings: ScopeSettings = {

@@ -11,5 +11,6 @@ describe("Base64 of bodies", () => {
     const back = base64ToBytes(text);
     expect(back.length).toBe(size);
     expect(Buffer.from(back).equals(Buffer.from(bytes))).toBe(true);
-  });
+    // The largest body takes seconds on a busy machine; its size is the point, not its speed.
+  }, 60_000);
 });

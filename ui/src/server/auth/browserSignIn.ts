@@ -5,36 +5,16 @@ import { create } from "zustand";
 import { openExternal } from "../../host/services";
 import { readStored, removeStored, writeStored } from "../storage";
 import { validReturnPath } from "./rules";
+import { codeChallenge, hexOf, makeVerifier, systemRandom, type Random } from "./pkce";
 
 export const returnPathKey = "quelvar.authReturnPath";
 export const callbackPath = "/auth/oauth/callback";
 const signInLinkPrefix = "quelvar://auth/callback";
 
-type Random = (bytes: Uint8Array) => Uint8Array;
-const systemRandom: Random = (bytes) => crypto.getRandomValues(bytes);
-
-export function hexOf(bytes: Uint8Array): string {
-  return [...bytes].map((b) => b.toString(16).padStart(2, "0")).join("");
-}
-
-export function base64url(bytes: Uint8Array): string {
-  let binary = "";
-  for (const b of bytes) binary += String.fromCharCode(b);
-  return btoa(binary).replace(/\+/g, "-").replace(/\//g, "_").replace(/=+$/, "");
-}
+export { base64url, codeChallenge, hexOf, makeVerifier } from "./pkce";
 
 export function makeState(random: Random = systemRandom): string {
   return hexOf(random(new Uint8Array(16)));
-}
-
-export function makeVerifier(random: Random = systemRandom): string {
-  return base64url(random(new Uint8Array(32)));
-}
-
-/** S256: the SHA-256 of the verifier's own text, unpadded base64url. */
-export async function codeChallenge(verifier: string): Promise<string> {
-  const digest = await crypto.subtle.digest("SHA-256", new TextEncoder().encode(verifier));
-  return base64url(new Uint8Array(digest));
 }
 
 export function currentAppPath(): string {

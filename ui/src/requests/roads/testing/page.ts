@@ -4,11 +4,61 @@ import { executeGrpc, inspectGrpc, loadSchemaFromUrl, route, senders } from ".."
 import { extensionStatus } from "../extension";
 import { fromHttpResponse } from "../convert";
 import { parseEventStream } from "../sse";
-import type { GrpcRequest, ReflectionRequest, SendInput, SendResult, SseEvent } from "../types";
+import type { GrpcRequest, ReflectionRequest, SendInput, SendResult, SseEvent, StreamOptions } from "../types";
 import { applyDraftPatch, newSoapDraft } from "../../model/drafts";
 import { bytesAdapter, mcpCallBody, mcpCatalog, mcpSessionSender } from "../../model/mcp";
 import { defaultMcpSettings, readRequestSettings, writeRequestSettings, type McpOperation } from "../../model/settings";
 import { soapHttpForm } from "../../model/soap";
+import { buildGrpcRequest, type GrpcSource } from "../grpc-request";
+import { defaultAuthFields, scopeChain, variableReferencePattern, type AuthFields, type OAuth2Settings } from "../../model";
+import {
+  applyAuthorization,
+  authorizedInput,
+  authorizedSender,
+  effectiveAuthorization,
+  expiryLabel,
+  getOAuth2Token,
+  grpcAuthorizationMetadata,
+} from "../../auth";
+import { hostAuthorize } from "../../../host/services";
+
+/** A request's authorization as a test gives it: its mode and fields, the stored settings of its
+ *  collection and folders (top down), the variables, and a fixed Digest cnonce if wanted. */
+interface PlainAuth {
+  mode: string;
+  fields?: Partial<AuthFields>;
+  scopes?: string[];
+  variables?: Record<string, string>;
+  cnonce?: string;
+}
+
+function resolverOf(variables: Record<string, string> = {}) {
+  return (text: string) => text.replace(variableReferencePattern(), (whole, name: string) => variables[name] ?? whole);
+}
+
+function authorizationOf(plain: PlainAuth) {
+  const [collection = "", ...folders] = plain.scopes ?? [];
+  const records = folders.map((settingsJson, i) => ({ id: `f${i}`, parentId: i === 0 ? "" : `f${i - 1}`, name: `F${i}`, settingsJson }));
+  const chain = scopeChain({ id: "c", name: "C", settingsJson: collection }, folders.length === 0 ? "" : `f${folders.length - 1}`, records);
+  return effectiveAuthorization({ ...defaultAuthFields("{{token}}"), ...plain.fields }, plain.mode, chain, 0);
+}
+
+/** One send with its authorization applied, through the road chooser. */
+async function sendAuthorized(plain: PlainInput, auth: PlainAuth) {
+  const resolve = resolverOf(auth.variables);
+  const prepared = input(plain);
+  const authorization = authorizationOf(auth);
+  const applied = await applyAuthorization(authorization, prepared, { resolve });
+  const hops: Array<{ statusCode: number; durationMs: number }> = [];
+  const road = async (i: SendInput, s?: StreamOptions) => {
+    const result = await route(i, senders, s);
+    hops.push({ statusCode: result.statusCode, durationMs: result.durationMs });
+    return result;
+  };
+  const sender = authorizedSender(road, applied, auth.cnonce ? { cnonce: () => auth.cnonce! } : {});
+  const sent = authorizedInput({ ...prepared, timeoutMs: authorization.timeoutMs }, applied);
+  return { result: plainResult(await sender(sent)), sentHeaders: sent.headers, sentUrl: sent.url, hops };
+}
 import { isDesktopHost } from "../../../host/host";
 import { installPageClient } from "../../agent/pageAgent";
 import { disconnect, execute, pageAgent } from "../../agent/client";
@@ -124,6 +174,17 @@ const quelvarRoads = {
   executeGrpc: (request: GrpcRequest) => outcome(() => executeGrpc(request)),
   inspectGrpc: (request: ReflectionRequest) => outcome(() => inspectGrpc(request)),
   extensionStatus: (force = false) => extensionStatus(force),
+  sendAuthorized: (plain: PlainInput, auth: PlainAuth) => outcome(() => sendAuthorized(plain, auth)),
+  /** "Get new access token" through the road chooser and, inside the host, its browser sign-in. */
+  getToken: (settings: OAuth2Settings, variables: Record<string, string> = {}) =>
+    outcome(() => getOAuth2Token(settings, resolverOf(variables), (i: SendInput) => route(i), hostAuthorize())),
+  expiryLabel: (expiresAt: number, now: number) => expiryLabel(expiresAt, now) ?? null,
+  /** A collection's gRPC request built with its authorization's metadata, then called. */
+  executeGrpcWithAuth: (source: GrpcSource, auth: PlainAuth) =>
+    outcome(() => {
+      const authorizationHeaders = grpcAuthorizationMetadata(authorizationOf(auth), resolverOf(auth.variables));
+      return executeGrpc(buildGrpcRequest(source, { resolve: resolverOf(auth.variables), authorizationHeaders }).request);
+    }),
   /** The local agent client itself: its status and disconnecting. */
   agent: {
     status: (force = false) => outcome(() => pageAgent.status(force)),

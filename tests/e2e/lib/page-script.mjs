@@ -1,13 +1,14 @@
-// The request roads as one classic script for a real page (the desktop window through WebDriver,
-// Chromium through playwright): built from ui/src/requests/roads/testing/page.ts with the
-// interface's own build settings, the cloud address given.
+// Interface modules as one classic script for a real page (the desktop window through WebDriver,
+// Chromium through playwright): a testing entry of ui/src built with the interface's own build
+// settings, the cloud address given.
 import { execFileSync } from "node:child_process";
 import { join } from "node:path";
 import { fileURLToPath } from "node:url";
 
 const ui = fileURLToPath(new URL("../../../ui/", import.meta.url));
 
-export async function buildRoadsScript({ cloudApiUrl = "https://api.quelvar.example" } = {}) {
+/** `entry` relative to ui/, `name` the global the script's build names. */
+export async function buildPageScript(entry, name, { cloudApiUrl = "https://api.quelvar.example" } = {}) {
   const vite = await import(new URL("node_modules/vite/dist/node/index.js", `file://${ui}`).href);
   execFileSync("npm", ["run", "--silent", "gen"], { cwd: ui, stdio: "inherit" });
   const saved = process.env.QUELVAR_CLOUD_API_URL;
@@ -22,7 +23,7 @@ export async function buildRoadsScript({ cloudApiUrl = "https://api.quelvar.exam
       build: {
         write: false,
         minify: false,
-        lib: { entry: join(ui, "src/requests/roads/testing/page.ts"), formats: ["iife"], name: "quelvarRoadsPage", fileName: "roads" },
+        lib: { entry: join(ui, entry), formats: ["iife"], name, fileName: name },
       },
     });
     const outputs = (Array.isArray(out) ? out : [out]).flatMap((o) => o.output);
@@ -31,4 +32,9 @@ export async function buildRoadsScript({ cloudApiUrl = "https://api.quelvar.exam
     if (saved === undefined) delete process.env.QUELVAR_CLOUD_API_URL;
     else process.env.QUELVAR_CLOUD_API_URL = saved;
   }
+}
+
+/** The request roads: `window.quelvarRoads`. */
+export function buildRoadsScript(options) {
+  return buildPageScript("src/requests/roads/testing/page.ts", "quelvarRoadsPage", options);
 }

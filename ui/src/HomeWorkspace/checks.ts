@@ -1,8 +1,8 @@
 // Home's start-up checks: what each one waits for, and the progress and status line they give.
-import type { SessionRecord } from "../../server";
-import type { VisibilityMap } from "../modules";
-import { texts } from "../strings";
-import type { WorkspaceRecord } from "../workspaces";
+import type { SessionRecord } from "../server";
+import type { VisibilityMap } from "../shell/modules";
+import type { WorkspaceRecord } from "../shell/workspaces";
+import { texts } from "./strings";
 
 export type CheckId = "authentication" | "organization" | "permissions" | "moduleAccess" | "workspace";
 export type CheckStatus = "ready" | "syncing" | "local";
@@ -66,7 +66,7 @@ export function progressOf(ready: Record<CheckId, boolean>, slow: boolean): Prog
   // Complete means all checks are ready: a check that fell back to local data still waits for
   // its answer, so the slow line keeps showing until then.
   const complete = checkDefs.every(({ id }) => statuses[id] === "ready");
-  const h = texts.home;
+  const h = texts;
   const status = complete ? (slow ? h.statusReadySlow : h.statusReady) : slow ? h.statusSlow : h.statusLoading;
   return { statuses, percent: Math.round((settled / checkDefs.length) * 100), complete, status };
 }

@@ -1,15 +1,15 @@
 // Home: the greeting, how far start-up has come (with the slow mark after six seconds), the
 // modules the user may open, the start-up checks and a summary of the session.
 import { useEffect, useState } from "react";
-import { ModuleIcon } from "../ModuleIcon";
-import { greeting, roleWords } from "../people";
-import { useShellSession } from "../session";
-import { useShellStore } from "../store";
-import { countOf, texts } from "../strings";
-import { useRail } from "../useRail";
+import { ModuleIcon } from "../shell/ModuleIcon";
+import { greeting, roleWords } from "../shell/people";
+import { useShellSession } from "../shell/session";
+import { useShellStore } from "../shell/store";
+import { countOf, texts as shellTexts } from "../shell/strings";
+import { useRail } from "../shell/useRail";
 import { checkDefs, progressOf, readyChecks, slowMarkMs } from "./checks";
-
-const h = texts.home;
+import { texts as h } from "./strings";
+import { home } from "./workspace";
 
 function useSlowMark(nonce: number): boolean {
   const [slow, setSlow] = useState<{ nonce: number; slow: boolean }>({ nonce, slow: false });
@@ -32,7 +32,7 @@ export default function HomeWorkspace() {
   const slow = useSlowMark(nonce);
   const ready = readyChecks({ session, moduleVisibilityLoaded, userMap, workspacesLoaded, workspaces });
   const progress = progressOf(ready, slow);
-  const offered = useRail().filter((m) => m.id !== "home");
+  const offered = useRail().filter((m) => m.id !== home.id);
   const withViews = offered.filter((m) => !m.placeholder).length;
   const activeName = workspaces.find((w) => w.id === activeId)?.name ?? "";
   const permissions = session?.permissions ?? [];
@@ -78,7 +78,7 @@ export default function HomeWorkspace() {
             {offered.map((m) => (
               <li key={m.id}>
                 <button type="button" className="home-card" data-module={m.id} onClick={() => setActiveModule(m.id)}>
-                  <ModuleIcon id={m.id} />
+                  <ModuleIcon icon={m.icon} />
                   <strong>{m.label}</strong>
                   <span>{m.description}</span>
                   <em>{progress.complete ? h.cardReady : h.cardSyncing}</em>
@@ -118,7 +118,7 @@ export default function HomeWorkspace() {
         </div>
         <div>
           <dt>{h.footer.organization}</dt>
-          <dd>{session?.organizationName || activeName || texts.picker.fallbackName}</dd>
+          <dd>{session?.organizationName || activeName || shellTexts.picker.fallbackName}</dd>
         </div>
         <div>
           <dt>{h.footer.role}</dt>

@@ -1,5 +1,5 @@
 // What the address asks of the Collections module: the route problem to show, the workspace the
-// address wants, and the request being redirected. Shared by the frame's route hooks and the picker.
+// address wants, and the request being redirected.
 import { create } from "zustand";
 
 export type RouteProblem = "no-access" | "request-not-found" | "page-not-found";

@@ -1,66 +1,12 @@
-// Keeps the active module and the address in step, and follows the workspace routes of the
-// address: the wanted workspace, the route problems and the request redirect.
-import { useEffect, useLayoutEffect, useRef } from "react";
-import { quelvarClient } from "./clients";
-import { mayShow, type ModuleDef, type ModuleId } from "./modules";
-import { collectionsPath, currentLocation, isModulePath, isUuid, moduleForPath, navigate, parse, pathForModule, shareFragment, workspacePath } from "./routes";
-import { useRouteState } from "./routeState";
-import { useShellStore } from "./store";
-
-function targetPath(module: ModuleId): string {
-  const path = module === "collections" ? collectionsPath(useShellStore.getState().activeWorkspaceId) : pathForModule(module);
-  return `${path}${shareFragment()}`;
-}
-
-export function useModulePathSync(rail: readonly ModuleDef[]): void {
-  const active = useShellStore((s) => s.activeModuleId);
-  const setActiveModule = useShellStore((s) => s.setActiveModule);
-  const restoring = useRef<ModuleId | null>(null);
-  const mounted = useRef(false);
-  const railRef = useRef(rail);
-  railRef.current = rail;
-
-  // First mount: the address decides, unless it names a module this user may not see.
-  useLayoutEffect(() => {
-    const wanted = moduleForPath(window.location.pathname);
-    // An address that names nothing lands on Home's own address.
-    if (isModulePath(window.location.pathname) && mayShow(wanted, railRef.current)) {
-      restoring.current = wanted;
-      setActiveModule(wanted);
-    } else {
-      setActiveModule("home");
-      window.history.replaceState(window.history.state, "", `/${shareFragment()}`);
-    }
-    mounted.current = true;
-  }, [setActiveModule]);
-
-  useEffect(() => {
-    const onPop = () => {
-      const wanted = moduleForPath(window.location.pathname);
-      setActiveModule(mayShow(wanted, railRef.current) ? wanted : "home");
-    };
-    window.addEventListener("popstate", onPop);
-    return () => window.removeEventListener("popstate", onPop);
-  }, [setActiveModule]);
-
-  // A module the rail no longer holds falls back to Home.
-  useEffect(() => {
-    if (!mayShow(active, rail)) setActiveModule("home");
-  }, [active, rail, setActiveModule]);
-
-  useEffect(() => {
-    if (!mounted.current) return;
-    if (restoring.current !== null) {
-      if (restoring.current !== active) return;
-      restoring.current = null;
-    }
-    const target: ModuleId = mayShow(active, railRef.current) ? active : "home";
-    if (moduleForPath(window.location.pathname) === target) return;
-    const path = targetPath(target);
-    if (path === currentLocation()) return;
-    window.history.pushState({ module: active }, "", path);
-  }, [active]);
-}
+// Collections follows the address while the frame is shown: the workspace the address wants,
+// the route problems, the request redirect, and the problem card or redirect line in its place.
+import { useEffect, type ReactNode } from "react";
+import { quelvarClient } from "../shell/clients";
+import { currentLocation, navigate } from "../shell/routes";
+import { useShellStore } from "../shell/store";
+import { collectionsPath, isUuid, parse, workspacePath } from "./routes";
+import { useRouteState, type RouteProblem } from "./routeState";
+import { texts } from "./strings";
 
 /** The workspace holding a request, or null; any failure counts as not found. */
 export async function findRequestWorkspace(requestId: string, organizationId: string, workspaceIds: readonly string[]): Promise<string | null> {
@@ -79,7 +25,7 @@ export async function findRequestWorkspace(requestId: string, organizationId: st
   }
 }
 
-export function useWorkspaceRoutes(organizationId: string): void {
+function useWorkspaceRoutes(organizationId: string): void {
   const setRoute = useRouteState((s) => s.set);
   const wanted = useRouteState((s) => s.wantedWorkspaceId);
   const redirect = useRouteState((s) => s.redirectRequestId);
@@ -139,12 +85,15 @@ export function useWorkspaceRoutes(organizationId: string): void {
   }, [redirect, organizationId, loaded, setRoute]);
 }
 
-/** Opening a workspace from the picker: no "popstate", so nothing re-reads the address. */
-export function openWorkspace(id: string): void {
+export function Follow({ organizationId }: { organizationId: string }) {
+  useWorkspaceRoutes(organizationId);
+  return null;
+}
+
+/** Opening a workspace from the picker: no "popstate", so nothing reads the address again. */
+export function workspaceOpened(id: string, shown: boolean): void {
   useRouteState.getState().set({ problem: null, wantedWorkspaceId: null });
-  const store = useShellStore.getState();
-  store.setActiveWorkspace(id);
-  if (store.activeModuleId !== "collections") return;
+  if (!shown) return;
   const route = parse(currentLocation());
   if (route.kind === "workspace" && route.workspaceId === id) return;
   const path = collectionsPath(id);
@@ -155,4 +104,27 @@ export function openWorkspace(id: string): void {
 export function openMyCollections(): void {
   useRouteState.getState().set({ problem: null });
   navigate(collectionsPath(useShellStore.getState().activeWorkspaceId), true);
+}
+
+export function ProblemCard({ problem }: { problem: RouteProblem }) {
+  const { title, description } = texts.problems[problem];
+  return (
+    <section className="problem-card" data-problem={problem}>
+      <p className="problem-label">{problem === "no-access" ? texts.problems.noAccessLabel : texts.problems.notFoundLabel}</p>
+      <h2>{title}</h2>
+      <p>{description}</p>
+      <button type="button" className="primary" onClick={openMyCollections}>
+        {texts.problems.action}
+      </button>
+    </section>
+  );
+}
+
+/** While a request is being redirected, or the address has a problem, that shows instead. */
+export function Gate({ children }: { children: ReactNode }) {
+  const problem = useRouteState((s) => s.problem);
+  const redirecting = useRouteState((s) => s.redirectRequestId !== null);
+  if (redirecting) return <p className="workspace-loading">{texts.openingRequest}</p>;
+  if (problem) return <ProblemCard problem={problem} />;
+  return <>{children}</>;
 }

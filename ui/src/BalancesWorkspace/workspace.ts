@@ -1,0 +1,12 @@
+// The Budget module: the household budget.
+// Without a view of its own it shows the placeholder view.
+import { defineWorkspace } from "../shell/workspace";
+
+export const budget = defineWorkspace({
+  id: "budget",
+  label: "Budget",
+  description: "Family finance and expense planning",
+  path: "/budget",
+  icon: "M4 7h16v12H4zM4 11h16M15 15h2",
+  defaultOn: false,
+});
