@@ -15,13 +15,16 @@ import { startRequestPeer } from "../../peers/request_peer.mjs";
 import { startPortPeer } from "../../peers/processes.mjs";
 import { agentPorts, freeAgentPorts, startAgentStandin } from "../../peers/agent-standin.mjs";
 import { startHarness } from "../../web_agent/agent-harness.mjs";
+import { machineLock } from "../../lib/machine-lock.mjs";
 
 const tokenKey = "quelvar.web.desktopAgentToken";
 const noAgent =
   'Neither Quelvar Desktop nor the Quelvar agent runs on this computer. Open the desktop app, or run "npx @quelvar/cli agent" in a terminal, and send the request again.';
 
-let run, script, peer, free;
+let run, script, peer, free, releasePorts;
 before(async () => {
+  // The fixed agent ports are shared by every checkout on this machine.
+  releasePorts = await machineLock("web-agent-ports");
   run = await startRun({ atAppOrigin: true });
   script = await buildRoadsScript({ cloudApiUrl: run.standin.apiUrl });
   peer = await startRequestPeer();
@@ -31,6 +34,7 @@ before(async () => {
 after(async () => {
   await run?.close();
   await peer?.close();
+  releasePorts?.();
 });
 
 let tab;
