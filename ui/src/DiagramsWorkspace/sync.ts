@@ -3,7 +3,7 @@
 // does not hold yet. The local list is kept whatever the server answers.
 import { diagramsClient } from "../server/clients";
 import { userTextOf } from "../server/errors";
-import { isUuid } from "../CollectionsWorkspace/routes";
+import { isUuid } from "../shell/workspaceIds";
 import type { Diagram as ServerDiagram } from "../gen/movrane/diagrams/v1/diagrams_pb.js";
 import { contentFromServer, diagramFromServer, newDiagramId, serverPayload, type Diagram } from "./diagram";
 import { isGoneOnDelete, MissingDiagramError, reloadNoticeOf, SaveScheduler, saveNoticeOf } from "./saving";
