@@ -124,6 +124,7 @@ export function Editor({ diagram, place }: { diagram: Diagram; place: Place }) {
             className="diagram-description"
             aria-label={editorTexts.description}
             value={diagram.description}
+            placeholder={editorTexts.description}
             onChange={(event) => editDiagram(diagram.id, { description: event.target.value })}
           />
           <Location diagram={diagram} place={place} />

@@ -2,7 +2,7 @@
 // in the page's colours, so every kind has a recognisable picture without rendering it.
 import type { ReactNode } from "react";
 
-type Family = "flow" | "sequence" | "boxes" | "states" | "map" | "board" | "chart" | "plan" | "code";
+type Family = "flow" | "sequence" | "boxes" | "states" | "map" | "board" | "chart" | "pie" | "plan" | "code";
 
 const familyOf: Readonly<Record<string, Family>> = {
   flowchart: "flow",
@@ -32,7 +32,7 @@ const familyOf: Readonly<Record<string, Family>> = {
   c4: "map",
   whiteboard: "board",
   mindmap: "board",
-  pie: "chart",
+  pie: "pie",
   xychart: "chart",
   quadrant: "chart",
   sankey: "chart",
@@ -100,6 +100,12 @@ const drawings: Readonly<Record<Family, ReactNode>> = {
       <rect x="40" y="26" width="12" height="36" />
       <rect x="60" y="34" width="12" height="28" />
       <rect x="80" y="16" width="12" height="46" />
+    </>
+  ),
+  pie: (
+    <>
+      <circle cx="60" cy="36" r="26" />
+      <path d="M60 36V10M60 36l22 14" />
     </>
   ),
   plan: (
