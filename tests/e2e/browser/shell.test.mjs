@@ -123,7 +123,7 @@ describe("paths", () => {
     it(`${path} shows Collections`, async () => {
       const page = await open(path);
       assert.equal(await activeModule(page), "collections");
-      await page.waitForSelector('.placeholder-view[data-module="collections"]');
+      await page.waitForSelector(".collections");
     });
   }
 
@@ -189,8 +189,9 @@ describe("request redirect", () => {
     seedTwoWorkspaces();
     const page = await open("/requests/r1?x=1");
     await page.waitForFunction((want) => location.pathname + location.search === want, `/workspaces/${second}/requests/r1?x=1`);
+    // The search asks each workspace in turn; the Collections view's own loads come after it.
     assert.deepEqual(
-      run.standin.callsTo("ListCollections").map((c) => c.request.workspaceId),
+      run.standin.callsTo("ListCollections").slice(0, 2).map((c) => c.request.workspaceId),
       [first, second],
     );
     // Replaced, not pushed: going back leaves the app's history.
@@ -361,7 +362,7 @@ describe("home", () => {
     assert.equal(await page.getByRole("button", { name: "Retry sync" }).count(), 1);
     await page.waitForFunction(() => document.querySelector(".home-status")?.textContent === "Ready — some services are offline, using local data.", null, { timeout: 30_000 });
     assert.equal(await page.getByRole("button", { name: "Retry sync" }).count(), 0);
-    // Collections, Tests, Flows and Diagrams are offered with the placeholder view, so none counts.
-    assert.match(await page.textContent(".home-count"), /^0 modules on · turn modules on or off in Settings → Modules$/);
+    // Tests, Flows and Diagrams are offered with the placeholder view, so only Collections counts.
+    assert.match(await page.textContent(".home-count"), /^1 module on · turn modules on or off in Settings → Modules$/);
   });
 });

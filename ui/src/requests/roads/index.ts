@@ -10,5 +10,5 @@ export { EventStreamParser, parseEventStream, isEventStreamType } from "./sse";
 export { isPrivateUrl, isPrivateHost } from "./private";
 export { normaliseTimings } from "./timings";
 export { executeGrpc, inspectGrpc, loadSchemaFromUrl } from "./grpc";
-export { buildGrpcRequest, grpcSourceOf, parseGrpcAddress, type GrpcSource, type GrpcSettings, type GrpcBuildOptions } from "./grpc-request";
+export { buildGrpcRequest, grpcSourceOf, parseGrpcAddress, type GrpcSource, type GrpcCallSettings, type GrpcBuildOptions } from "./grpc-request";
 export { desktopSendViaKey, webSendViaKey } from "./prefs";

@@ -22,7 +22,7 @@ export const extensionFailedText = "The browser extension could not send the req
 
 export const serverNoResponseText = "The server ended the call without a response.";
 
-export const desktopAgentNotBuiltText =
+export const desktopAgentNotRunningText =
   "Neither Quelvar Desktop nor the Quelvar agent runs on this computer. Open the desktop app, or run \"npx @quelvar/cli agent\" in a terminal, and send the request again.";
 
 export const grpcHttpSchemeText =
