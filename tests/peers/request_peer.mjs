@@ -16,7 +16,8 @@
 //   /r307        307 to /echo
 //   /loop        302 to itself
 //   /cross?to=N  302 to http://localhost:N/echo
-//   /__log       the recorded requests as JSON (not recorded itself)
+//   /__log       the recorded requests as JSON (not recorded itself); an entry gets `closed`
+//                when its connection is closed before the answer ended (the client went away)
 //   anything else  200 with the request as JSON
 import { runAsProgram, serveLoopback } from "./serve.mjs";
 
@@ -47,6 +48,9 @@ export async function startRequestPeer() {
     }
     const entry = { method: req.method, path, url: req.url, headers: req.headers, body: body.toString("utf8") };
     log.push(entry);
+    res.on("close", () => {
+      if (!res.writableEnded) entry.closed = true;
+    });
     if (!cookieRoute(path, entry, res, peer)) answer(path, entry, res);
   });
   return Object.assign(peer, server, { log });
