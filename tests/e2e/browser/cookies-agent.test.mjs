@@ -46,6 +46,8 @@ describe("cookies through the Desktop Agent", () => {
       }
     });
     await tab.page.addScriptTag({ content: script });
+    const status = await tab.page.evaluate(() => window.quelvarRoads.agent.status(true));
+    assert.equal(status.value?.port, harness.port, `another agent answers first: ${JSON.stringify(status)}`);
     const input = {
       method: "POST",
       url: `${peer.url}/login`,
@@ -53,7 +55,11 @@ describe("cookies through the Desktop Agent", () => {
       bodyText: "a=1",
     };
     const sent = tab.page.evaluate((x) => window.quelvarRoads.cookieSend("w", x), input);
-    const event = JSON.parse(await harness.lines('{"event":"pairing_requested"'));
+    // A send that ends before the agent asks to pair shows why, instead of waiting for ever.
+    const early = sent.then((o) => {
+      throw new Error(`the send ended before any pairing request: ${JSON.stringify(o)}`);
+    });
+    const event = JSON.parse(await Promise.race([harness.lines('{"event":"pairing_requested"'), early]));
     harness.send(`answer ${event.pairing.id} true`);
     const outcome = await sent;
     assert.equal(outcome.ok, true, JSON.stringify(outcome.error));
