@@ -49,9 +49,10 @@ function isFile(path) {
 
 /**
  * Starts a run. `cloudApiUrl(standin)` chooses the address built in as the cloud address (the
- * stand-in's API address by default); `buildEnv(standin, pageOrigin)` adds further build inputs.
+ * stand-in's API address by default); `buildEnv(standin, pageOrigin)` adds further build inputs;
+ * `pages` ({name: path below ui/}) adds test pages of an area to the build, served at that path.
  */
-export async function startRun({ cloudApiUrl = (s) => s.apiUrl, buildEnv = () => ({}) } = {}) {
+export async function startRun({ cloudApiUrl = (s) => s.apiUrl, buildEnv = () => ({}), pages: extraPages = {} } = {}) {
   const dir = mkdtempSync(join(tmpdir(), "quelvar-browser-"));
   const pages = await serveBuild(dir);
   const pageOrigin = `http://127.0.0.1:${pages.address().port}`;
@@ -74,7 +75,13 @@ export async function startRun({ cloudApiUrl = (s) => s.apiUrl, buildEnv = () =>
       build: {
         outDir: dir,
         emptyOutDir: true,
-        rollupOptions: { input: { index: join(ui, "index.html"), harness: join(ui, "src/test/harness/index.html") } },
+        rollupOptions: {
+          input: {
+            index: join(ui, "index.html"),
+            harness: join(ui, "src/test/harness/index.html"),
+            ...Object.fromEntries(Object.entries(extraPages).map(([name, path]) => [name, join(ui, path)])),
+          },
+        },
       },
     });
   } finally {
