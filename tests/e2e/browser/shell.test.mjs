@@ -355,7 +355,7 @@ describe("home", () => {
     run.standin.fault("ListWorkspaces", { delayMs: 14_000 });
     // The stored active workspace is the server's, so its answer changes no active workspace and Home
     // is not drawn anew when it arrives: the slow mark it set is still there when everything is ready.
-    const storage = { "movrane.activeWorkspaceId": "ws-demo", "movrane.workspaces": JSON.stringify([{ id: "ws-demo", name: "Demo workspace" }]) };
+    const storage = { "movrane.activeWorkspaceId": demoWorkspace.id, "movrane.workspaces": JSON.stringify([demoWorkspace]) };
     const page = await open("/", { storage, sessionChange: { user: { id: userId, email: "a@b.c", displayName: "ana.maria_lopez" } } });
     await page.waitForSelector(".home");
     assert.equal(await page.textContent(".home-hero h1"), "Welcome back, Ana");
