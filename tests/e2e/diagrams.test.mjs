@@ -2,32 +2,13 @@
 // workspace from the desktop says client desktop and version 0, and the editor shows version 1.
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
-import { startStandin } from "../standin/standin.mjs";
-import { Harness } from "./lib/harness.mjs";
-import { sessionRecord } from "./lib/session.mjs";
-import { waitForWindow } from "./lib/x11.mjs";
-import { demoWorkspace } from "../standin/handlers.mjs";
+import { openDiagramsWindow } from "./lib/diagrams.mjs";
 
 let H;
 let standin;
 
 before(async () => {
-  standin = await startStandin();
-  standin.state.tokens.add("tok");
-  H = await Harness.start();
-  await waitForWindow();
-  await H.run(
-    `localStorage.setItem("quelvar.desktop.serverUrl", args[0]);
-     localStorage.setItem("movrane.authSession", args[1]);
-     localStorage.setItem("movrane.activeWorkspaceId", args[2]);
-     history.replaceState(null, "", "/diagrams");
-     location.reload();
-     return true;`,
-    standin.apiUrl,
-    sessionRecord(),
-    demoWorkspace.id,
-  );
-  await H.driver.waitFor(`return document.querySelector('.diagrams[data-workspace="${demoWorkspace.id}"]') !== null;`);
+  ({ H, standin } = await openDiagramsWindow());
 });
 
 after(async () => {

@@ -4,18 +4,31 @@
 import { useEffect, useLayoutEffect, useMemo, useState } from "react";
 import { useSession } from "../server/auth/store";
 import type { WorkspaceViewProps } from "../shell/workspace";
-import { diagramOfKind, diagramOfStarterMap, type Diagram } from "./diagram";
+import { diagramOfKind, diagramOfMap, diagramOfStarterMap, type Diagram } from "./diagram";
+import { openMapFromFile } from "./openFile";
 import { Editor } from "./Editor";
 import { Gallery } from "./Gallery";
 import type { GalleryEntry } from "./gallery";
 import { Home } from "./Home";
-import { addDiagrams, openDiagram, useDiagramsStore } from "./store";
+import { addDiagrams, homeNoticeKey, openDiagram, setNotice, useDiagramsStore } from "./store";
 import { enterWorkspace, fetchUnknownDiagrams, isOnServer, type Place } from "./sync";
 import "./diagrams.css";
 
 function start(diagram: Diagram): void {
   addDiagrams([diagram]);
   openDiagram(diagram.id);
+}
+
+/** A chosen file as a new service map, with what was opened; on failure a notice and no diagram. */
+async function startFromFile(file: File): Promise<void> {
+  try {
+    const opened = await openMapFromFile(file);
+    const diagram = diagramOfMap(opened.map);
+    start(diagram);
+    setNotice(diagram.id, { tone: "info", text: opened.message, details: opened.warnings });
+  } catch (error) {
+    setNotice(homeNoticeKey, { tone: "error", text: (error as Error).message });
+  }
 }
 
 const startEntry = (entry: GalleryEntry) => start(entry.provider ? diagramOfStarterMap(entry.provider) : diagramOfKind(entry.kind));
@@ -36,7 +49,7 @@ export default function DiagramsView({ workspaceId }: WorkspaceViewProps) {
       {open ? (
         <Editor diagram={open} place={place} />
       ) : (
-        <Home onKind={(kind) => start(diagramOfKind(kind))} onEntry={startEntry} onGallery={() => setGallery(true)} />
+        <Home onKind={(kind) => start(diagramOfKind(kind))} onEntry={startEntry} onGallery={() => setGallery(true)} onFile={(file) => void startFromFile(file)} />
       )}
       {gallery && (
         <Gallery

@@ -1,14 +1,16 @@
 // The open diagram: name and description, where it lives, its actions, the one notice, and its
-// content: the source beside its preview for text kinds, the map's picture for service maps.
+// content: the source beside its preview for text kinds, the canvas for service maps.
 import { useState } from "react";
 import { ask } from "../shell/ask";
 import { copiedText, duplicateOf, type Diagram, type RemoteRef } from "./diagram";
 import { HistoryDialog } from "./HistoryDialog";
 import { isTextKind, kindInfo, type DiagramKindInfo } from "./kinds";
 import { inform, NoticeBar } from "./Notice";
-import { MapPicture, MermaidPreview, PlantUmlPreview, SourcePreview } from "./previews";
+import { MapCanvas } from "./canvas/MapCanvas";
+import { ExportDialog } from "./ExportDialog";
+import { MermaidPreview, PlantUmlPreview, SourcePreview } from "./previews";
 import { addDiagrams, openDiagram, setNotice, useDiagramsStore } from "./store";
-import { editorTexts, homeTexts } from "./strings";
+import { editorTexts, exportTexts, homeTexts } from "./strings";
 import { deleteDiagram, editDiagram, isOnServer, reloadDiagram, saveNow, type Place } from "./sync";
 import { emptyMap } from "./diagram";
 
@@ -88,6 +90,7 @@ function Location({ diagram, place }: { diagram: Diagram; place: Place }) {
 export function Editor({ diagram, place }: { diagram: Diagram; place: Place }) {
   const info = kindInfo(diagram.kind);
   const [history, setHistory] = useState(false);
+  const [exporting, setExporting] = useState(false);
   const shownName = diagram.name.trim() === "" ? homeTexts.untitled : diagram.name;
 
   const duplicate = () => {
@@ -136,6 +139,11 @@ export function Editor({ diagram, place }: { diagram: Diagram; place: Place }) {
           <button type="button" onClick={copy}>
             {editorTexts.copy}
           </button>
+          {diagram.kind === "service_map" && (
+            <button type="button" data-action="export" onClick={() => setExporting(true)}>
+              {exportTexts.action}
+            </button>
+          )}
           {diagram.remote && isOnServer(place) && (
             <button type="button" onClick={() => setHistory(true)}>
               {editorTexts.history}
@@ -150,14 +158,13 @@ export function Editor({ diagram, place }: { diagram: Diagram; place: Place }) {
       {isTextKind(info) ? (
         <TextEditor key={diagram.id} diagram={diagram} info={info} />
       ) : diagram.kind === "service_map" ? (
-        <div className="diagram-map">
-          <MapPicture map={diagram.graph ?? emptyMap(diagram.name)} />
-        </div>
+        <MapCanvas key={diagram.id} map={diagram.graph ?? emptyMap(diagram.name)} workspaceId={place.workspaceId} onChange={(graph) => editDiagram(diagram.id, { graph })} />
       ) : (
         <div className="diagram-panes">
           <SourceEditor diagram={diagram} />
         </div>
       )}
+      {exporting && <ExportDialog map={diagram.graph ?? emptyMap(diagram.name)} onClose={() => setExporting(false)} />}
       {history && diagram.remote && <HistoryDialog diagram={diagram as Diagram & { remote: RemoteRef }} place={place} onClose={() => setHistory(false)} />}
     </div>
   );

@@ -8,14 +8,19 @@ import { diagramKinds, engineLine, kindInfo } from "./kinds";
 import { NoticeBar } from "./Notice";
 import { Sketch } from "./Sketch";
 import { homeNoticeKey, openDiagram, useDiagramsStore } from "./store";
-import { homeTexts } from "./strings";
+import { mapFormats } from "./serviceMap";
+import { homeTexts, openFileTexts } from "./strings";
 
 const popularIds = ["service_map", "whiteboard", "map-aws", "uml_sequence"];
 const popular = popularIds.map((id) => galleryEntries.find((entry) => entry.id === id)!);
 
-export function NewDiagramMenu({ onKind, onGallery }: { onKind(kind: string): void; onGallery(): void }) {
+// The file chooser offers the endings of the formats a map opens from.
+const openableEndings = mapFormats.filter((format) => format.canImport).flatMap((format) => [format.extension, ...format.also]).join(",");
+
+export function NewDiagramMenu({ onKind, onGallery, onFile }: { onKind(kind: string): void; onGallery(): void; onFile(file: File): void }) {
   const [open, setOpen] = useState(false);
   const root = useRef<HTMLDivElement>(null);
+  const chooser = useRef<HTMLInputElement>(null);
   useEscape(open, () => setOpen(false));
   useEffect(() => {
     if (!open) return;
@@ -58,13 +63,47 @@ export function NewDiagramMenu({ onKind, onGallery }: { onKind(kind: string): vo
           >
             {homeTexts.fromGallery}
           </button>
+          <button
+            type="button"
+            role="menuitem"
+            className="diagram-new-file"
+            onClick={() => {
+              setOpen(false);
+              chooser.current?.click();
+            }}
+          >
+            {openFileTexts.open}
+          </button>
         </div>
       )}
+      <input
+        ref={chooser}
+        type="file"
+        hidden
+        accept={openableEndings}
+        aria-label={openFileTexts.open}
+        onChange={(event) => {
+          const file = event.target.files?.[0];
+          // Cleared, so choosing the same file again opens it again.
+          event.target.value = "";
+          if (file) onFile(file);
+        }}
+      />
     </div>
   );
 }
 
-export function Home({ onKind, onEntry, onGallery }: { onKind(kind: string): void; onEntry(entry: GalleryEntry): void; onGallery(): void }) {
+export function Home({
+  onKind,
+  onEntry,
+  onGallery,
+  onFile,
+}: {
+  onKind(kind: string): void;
+  onEntry(entry: GalleryEntry): void;
+  onGallery(): void;
+  onFile(file: File): void;
+}) {
   const diagrams = useDiagramsStore((s) => s.diagrams);
   const [chip, setChip] = useState<Chip>("all");
   const [query, setQuery] = useState("");
@@ -81,7 +120,7 @@ export function Home({ onKind, onEntry, onGallery }: { onKind(kind: string): voi
           <button type="button" onClick={onGallery}>
             {homeTexts.gallery}
           </button>
-          <NewDiagramMenu onKind={onKind} onGallery={onGallery} />
+          <NewDiagramMenu onKind={onKind} onGallery={onGallery} onFile={onFile} />
         </div>
       </header>
       <NoticeBar noticeKey={homeNoticeKey} />

@@ -110,10 +110,14 @@ export function diagramOfKind(kind: string, now: Date = new Date()): Diagram {
   return diagram;
 }
 
+/** A new service map diagram named and described as its map. */
+export function diagramOfMap(graph: ServiceMap, now: Date = new Date()): Diagram {
+  return { id: newDiagramId(), kind: "service_map", name: graph.name, description: graph.description ?? "", source: "", graph, updatedAt: now.toISOString() };
+}
+
 /** A new service map holding the checkout starter, on one cloud or none. */
 export function diagramOfStarterMap(provider?: CloudProvider, now: Date = new Date()): Diagram {
-  const graph = starterMap(provider);
-  return { id: newDiagramId(), kind: "service_map", name: graph.name, description: graph.description ?? "", source: "", graph, updatedAt: now.toISOString() };
+  return diagramOfMap(starterMap(provider), now);
 }
 
 export function duplicateOf(diagram: Diagram, now: Date = new Date()): Diagram {

@@ -3,7 +3,7 @@
 // The geometry constants are the canvas's too.
 import { Archive, Database, Globe, Inbox, MemoryStick, MonitorSmartphone, Server } from "lucide-static";
 import { catalogueEntry, fullCloudName } from "../catalogue";
-import { cloudProviders, nodeTypes, type CloudProvider, type MapNode, type NodeType, type ServiceMap } from "../model";
+import { cloudProviders, nodeTypes, type CloudProvider, type MapEdge, type MapGroup, type MapNode, type NodeType, type ServiceMap } from "../model";
 import { groupMembers, protocolLabel } from "../naming";
 import { borderPoint, boundsOf, centreOf, frameAround, type Box } from "./geometry";
 import { escapeXml } from "./xml";
@@ -93,47 +93,107 @@ function wrap(text: string, width: number, count: number): string[] {
   return lines.map((line) => cutToFit(line, width, svgGeometry.smallCharWidth));
 }
 
-function card(node: MapNode): string {
+export interface CardBadge {
+  x: number;
+  y: number;
+  width: number;
+  text: string;
+  colour: string;
+}
+
+/** Where a card's parts go: its icon tile, the cloud badge, the label and the description lines. */
+export interface CardLayout {
+  tile: { x: number; y: number; colour: string };
+  /** The icon's top-left corner; it is drawn at `iconTile.icon` units. */
+  icon: { x: number; y: number };
+  badge: CardBadge | null;
+  label: { x: number; y: number; text: string };
+  lines: Array<{ x: number; y: number; text: string }>;
+  dashed: boolean;
+}
+
+/** The card of a node as the picture and the canvas draw it. */
+export function cardLayout(node: MapNode): CardLayout {
   const g = svgGeometry;
-  const parts: string[] = [];
-  const dashed = node.type === "external" ? ` stroke-dasharray="5 4"` : "";
-  parts.push(
-    `<rect x="${n(node.x)}" y="${n(node.y)}" width="${n(node.width)}" height="${n(node.height)}" rx="${g.cardRadius}" fill="${g.card.fill}" stroke="${g.card.border}"${dashed} filter="url(#shadow)"/>`,
-  );
-  const tileX = node.x + g.iconTile.inset;
-  const tileY = node.y + g.iconTile.inset;
-  parts.push(`<rect x="${n(tileX)}" y="${n(tileY)}" width="${g.iconTile.size}" height="${g.iconTile.size}" rx="${g.iconTile.radius}" fill="${nodeTypes[node.type].colour}"/>`);
+  const tile = { x: node.x + g.iconTile.inset, y: node.y + g.iconTile.inset, colour: nodeTypes[node.type].colour };
   const iconAt = (g.iconTile.size - g.iconTile.icon) / 2;
-  parts.push(
-    `<g transform="translate(${n(tileX + iconAt)} ${n(tileY + iconAt)}) scale(${g.iconTile.icon / 24})" fill="none" stroke="#ffffff" stroke-width="2" stroke-linecap="round" stroke-linejoin="round">${iconParts(typeIcons[node.type])}</g>`,
-  );
   const entry = node.cloud === undefined ? undefined : catalogueEntry(node.cloud.provider, node.cloud.service);
   let right = node.x + node.width - g.textRight;
+  let badge: CardBadge | null = null;
   if (entry !== undefined) {
-    const badgeText = providerBadges[entry.provider];
-    const badgeWidth = badgeText.length * g.smallCharWidth + 2 * g.badge.padding;
-    const badgeX = node.x + node.width - g.badge.inset - badgeWidth;
-    const badgeY = node.y + g.badge.inset;
-    parts.push(
-      `<rect x="${n(badgeX)}" y="${n(badgeY)}" width="${n(badgeWidth)}" height="${g.badge.height}" rx="${g.badge.height / 2}" fill="${cloudProviders[entry.provider].colour}"/>`,
-      `<text x="${n(badgeX + badgeWidth / 2)}" y="${n(badgeY + 11.5)}" font-size="10" font-weight="600" fill="#ffffff" text-anchor="middle">${escapeXml(badgeText)}</text>`,
-    );
-    right = badgeX - 6;
+    const text = providerBadges[entry.provider];
+    const width = text.length * g.smallCharWidth + 2 * g.badge.padding;
+    badge = { x: node.x + node.width - g.badge.inset - width, y: node.y + g.badge.inset, width, text, colour: cloudProviders[entry.provider].colour };
+    right = badge.x - 6;
   }
   const left = node.x + g.textLeft;
   const labelWidth = Math.max(g.labelCharWidth, right - left);
-  parts.push(
-    `<text x="${n(left)}" y="${n(node.y + g.labelBaseline)}" font-size="${g.labelSize}" font-weight="700" fill="#101828">${escapeXml(cutToFit(node.label, labelWidth, g.labelCharWidth))}</text>`,
-  );
   const description = node.description ?? fullCloudName(node);
   const lineCount = node.height < g.twoLineHeight ? 1 : 2;
   const descriptionWidth = node.x + node.width - g.textRight - left;
-  wrap(description, descriptionWidth, lineCount).forEach((line, i) => {
+  return {
+    tile,
+    icon: { x: tile.x + iconAt, y: tile.y + iconAt },
+    badge,
+    label: { x: left, y: node.y + g.labelBaseline, text: cutToFit(node.label, labelWidth, g.labelCharWidth) },
+    lines: wrap(description, descriptionWidth, lineCount).map((text, i) => ({ x: left, y: node.y + g.labelBaseline + g.descriptionLineHeight * (i + 1), text })),
+    dashed: node.type === "external",
+  };
+}
+
+/** The icon of a node type: the packaged icon's drawing parts, on a 24-unit grid. */
+export function typeIconParts(type: NodeType): string {
+  return iconParts(typeIcons[type]);
+}
+
+function card(node: MapNode): string {
+  const g = svgGeometry;
+  const layout = cardLayout(node);
+  const parts: string[] = [];
+  const dashed = layout.dashed ? ` stroke-dasharray="5 4"` : "";
+  parts.push(
+    `<rect x="${n(node.x)}" y="${n(node.y)}" width="${n(node.width)}" height="${n(node.height)}" rx="${g.cardRadius}" fill="${g.card.fill}" stroke="${g.card.border}"${dashed} filter="url(#shadow)"/>`,
+  );
+  parts.push(`<rect x="${n(layout.tile.x)}" y="${n(layout.tile.y)}" width="${g.iconTile.size}" height="${g.iconTile.size}" rx="${g.iconTile.radius}" fill="${layout.tile.colour}"/>`);
+  parts.push(
+    `<g transform="translate(${n(layout.icon.x)} ${n(layout.icon.y)}) scale(${g.iconTile.icon / 24})" fill="none" stroke="#ffffff" stroke-width="2" stroke-linecap="round" stroke-linejoin="round">${typeIconParts(node.type)}</g>`,
+  );
+  const badge = layout.badge;
+  if (badge !== null) {
     parts.push(
-      `<text x="${n(left)}" y="${n(node.y + g.labelBaseline + g.descriptionLineHeight * (i + 1))}" font-size="${g.descriptionSize}" fill="#667085">${escapeXml(line)}</text>`,
+      `<rect x="${n(badge.x)}" y="${n(badge.y)}" width="${n(badge.width)}" height="${g.badge.height}" rx="${g.badge.height / 2}" fill="${badge.colour}"/>`,
+      `<text x="${n(badge.x + badge.width / 2)}" y="${n(badge.y + 11.5)}" font-size="10" font-weight="600" fill="#ffffff" text-anchor="middle">${escapeXml(badge.text)}</text>`,
     );
-  });
+  }
+  parts.push(`<text x="${n(layout.label.x)}" y="${n(layout.label.y)}" font-size="${g.labelSize}" font-weight="700" fill="#101828">${escapeXml(layout.label.text)}</text>`);
+  for (const line of layout.lines) {
+    parts.push(`<text x="${n(line.x)}" y="${n(line.y)}" font-size="${g.descriptionSize}" fill="#667085">${escapeXml(line.text)}</text>`);
+  }
   return `<g class="node" data-id="${escapeXml(node.id)}">${parts.join("")}</g>`;
+}
+
+/** Where a call is drawn: between the facing border points, with its protocol pill halfway. */
+export interface EdgeLayout {
+  start: { x: number; y: number };
+  end: { x: number; y: number };
+  dashed: boolean;
+  pill: { x: number; y: number; width: number; text: string } | null;
+}
+
+export function edgeLayout(edge: MapEdge, from: MapNode, to: MapNode): EdgeLayout {
+  const g = svgGeometry;
+  const start = borderPoint(from, centreOf(to));
+  const end = borderPoint(to, centreOf(from));
+  const text = protocolLabel(edge);
+  const pill = text === "" ? null : { x: (start.x + end.x) / 2, y: (start.y + end.y) / 2, width: text.length * g.smallCharWidth + 2 * g.pill.padding, text };
+  return { start, end, dashed: edge.async === true, pill };
+}
+
+/** The frames of the groups that draw at least one node. */
+export function groupFrames(map: Pick<ServiceMap, "nodes" | "groups">): Array<{ group: MapGroup; frame: Box }> {
+  return groupMembers(map)
+    .filter(({ nodes }) => nodes.length > 0)
+    .map(({ group, nodes }) => ({ group, frame: frameAround(nodes, svgGeometry.groupRoom) }));
 }
 
 export function exportSvg(map: ServiceMap): string {
@@ -154,9 +214,7 @@ export function exportSvg(map: ServiceMap): string {
     "</defs>",
     `<rect x="${n(box.x)}" y="${n(box.y)}" width="${n(box.width)}" height="${n(box.height)}" fill="#ffffff"/>`,
   ];
-  for (const { group, nodes } of groupMembers(map)) {
-    if (nodes.length === 0) continue;
-    const frame = frameAround(nodes, g.groupRoom);
+  for (const { group, frame } of groupFrames(map)) {
     out.push(
       `<g class="group"><rect x="${n(frame.x)}" y="${n(frame.y)}" width="${n(frame.width)}" height="${n(frame.height)}" rx="12" fill="none" stroke="#98a2b3" stroke-dasharray="6 4"/>`,
       `<text x="${n(frame.x + 12)}" y="${n(frame.y + 22)}" font-size="12" font-weight="600" fill="#475467">${escapeXml(group.label)}</text></g>`,
@@ -168,20 +226,15 @@ export function exportSvg(map: ServiceMap): string {
     const from = nodesById.get(edge.from);
     const to = nodesById.get(edge.to);
     if (from === undefined || to === undefined) continue;
-    const start = borderPoint(from, centreOf(to));
-    const end = borderPoint(to, centreOf(from));
-    const dash = edge.async === true ? ` stroke-dasharray="${g.edge.dash}"` : "";
+    const { start, end, dashed, pill } = edgeLayout(edge, from, to);
+    const dash = dashed ? ` stroke-dasharray="${g.edge.dash}"` : "";
     out.push(
       `<line class="edge" x1="${n(start.x)}" y1="${n(start.y)}" x2="${n(end.x)}" y2="${n(end.y)}" stroke="${g.edge.stroke}" stroke-width="${g.edge.width}"${dash} marker-end="url(#arrow)"/>`,
     );
-    const text = protocolLabel(edge);
-    if (text === "") continue;
-    const width = text.length * g.smallCharWidth + 2 * g.pill.padding;
-    const x = (start.x + end.x) / 2;
-    const y = (start.y + end.y) / 2;
+    if (pill === null) continue;
     pills.push(
-      `<g class="pill"><rect x="${n(x - width / 2)}" y="${n(y - g.pill.height / 2)}" width="${n(width)}" height="${g.pill.height}" rx="${g.pill.height / 2}" fill="#ffffff" stroke="${g.card.border}"/>`,
-      `<text x="${n(x)}" y="${n(y + 4)}" font-size="${g.pill.size}" fill="#344054" text-anchor="middle">${escapeXml(text)}</text></g>`,
+      `<g class="pill"><rect x="${n(pill.x - pill.width / 2)}" y="${n(pill.y - g.pill.height / 2)}" width="${n(pill.width)}" height="${g.pill.height}" rx="${g.pill.height / 2}" fill="#ffffff" stroke="${g.card.border}"/>`,
+      `<text x="${n(pill.x)}" y="${n(pill.y + 4)}" font-size="${g.pill.size}" fill="#344054" text-anchor="middle">${escapeXml(pill.text)}</text></g>`,
     );
   }
   for (const node of map.nodes) out.push(card(node));
