@@ -3,12 +3,25 @@
 import { useId, type ReactNode } from "react";
 import { useEscape } from "../shell/escape";
 
-export function Modal({ title, onClose, children, wide = false }: { title: string; onClose(): void; children: ReactNode; wide?: boolean }) {
+export function Modal({
+  title,
+  onClose,
+  children,
+  wide = false,
+  className = "collections-dialog",
+}: {
+  title: string;
+  onClose(): void;
+  children: ReactNode;
+  wide?: boolean;
+  /** The dialog's own class (other workspaces style theirs). */
+  className?: string;
+}) {
   const titleId = useId();
   useEscape(true, onClose);
   return (
     <div className="ask-backdrop" onMouseDown={(event) => event.target === event.currentTarget && onClose()}>
-      <div className={`ask-dialog collections-dialog${wide ? " wide" : ""}`} role="dialog" aria-modal="true" aria-labelledby={titleId}>
+      <div className={`ask-dialog ${className}${wide ? " wide" : ""}`} role="dialog" aria-modal="true" aria-labelledby={titleId}>
         <h2 id={titleId}>{title}</h2>
         {children}
       </div>

@@ -72,10 +72,14 @@ export function maySave(draft: Draft, stored: ReadonlySet<string> = new Set()): 
   });
 }
 
-/** The settings to send: filled fields only; a secret left empty is left out, so the server keeps it. */
-export function settingsToSend(draft: Draft): Record<string, string> {
+/**
+ * The settings to send: filled fields only; a secret left empty is left out, so the server keeps
+ * it. Settings the server keeps beside the kind's fields (the signed-in Gmail address) stay.
+ */
+export function settingsToSend(draft: Draft, stored: Readonly<Record<string, string>> = {}): Record<string, string> {
   const kind = kindOf(draft.kind);
-  const settings: Record<string, string> = {};
+  const fields = new Set(kind?.fields.map((f) => f.key));
+  const settings: Record<string, string> = Object.fromEntries(Object.entries(stored).filter(([key, value]) => !fields.has(key) && value !== ""));
   for (const field of kind?.fields ?? []) {
     const value = draft.values[field.key] ?? "";
     if (field.type === "toggle") {
