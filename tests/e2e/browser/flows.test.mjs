@@ -25,9 +25,14 @@ afterEach(async () => {
 const org = { organizationId: "org-demo", workspaceId: demoWorkspace.id };
 const as = (method, request) => run.standin.as("demo@quelvar.example", method, request);
 
-async function open(path) {
-  tab = await run.open(`${run.pageOrigin}${path}`, { storage: { "movrane.authSession": sessionRecord() } });
-  await tab.page.waitForSelector('[data-check="workspace"][data-status="ready"]');
+/** The page at `path` once the server's workspace list has made `workspaceId` the active one. */
+async function open(path, { workspaceId = org.workspaceId, storage = {} } = {}) {
+  tab = await run.open(`${run.pageOrigin}${path}`, { storage: { "movrane.authSession": sessionRecord(), ...storage } });
+  await tab.page.waitForSelector(".frame");
+  await tab.page.waitForFunction(
+    (id) => localStorage.getItem("movrane.workspaces") !== null && localStorage.getItem("movrane.activeWorkspaceId") === id,
+    workspaceId,
+  );
   return tab.page;
 }
 
@@ -90,9 +95,6 @@ describe("Create flow from the collections tree", () => {
   it("refuses a folder without HTTP or GraphQL requests and sends nothing", async () => {
     await seedOrders();
     const page = await open("/collections");
-    await page.waitForSelector(".collections[data-loaded=true]");
-    await page.getByRole("button", { name: "Actions for Orders", exact: true }).waitFor();
-    await page.locator('.tree-toggle[aria-expanded="false"]').first().click();
     await treeAction(page, "Sockets", "Create flow");
     await page.waitForFunction(() => document.querySelector(".collections-status")?.textContent === "There are no HTTP or GraphQL requests here to put in a flow.");
     assert.equal(run.standin.callsTo("SaveFlow").length, 0);
@@ -103,17 +105,18 @@ describe("Create flow from the collections tree", () => {
     // The organisation has no server workspace, so the page stays in its own "workspace:default".
     run.standin.state.workspaces.clear();
     await seedOrders({ organizationId: "org-demo", workspaceId: "workspace:default" });
-    const page = await open("/collections");
-    assert.equal(await page.evaluate(() => localStorage.getItem("movrane.activeWorkspaceId")), "workspace:default");
+    const page = await open("/collections", { workspaceId: "workspace:default" });
     await treeAction(page, "Orders", "Create flow");
     await page.waitForFunction(() => document.querySelector(".collections-status")?.textContent === "Flows need a workspace synced to the server.");
     assert.equal(run.standin.callsTo("SaveFlow").length, 0);
   });
 
-  it("is not offered when Flows is off for the user", async () => {
+  it("is not offered when Flows is off", async () => {
     await seedOrders();
-    tab = await run.open(`${run.pageOrigin}/collections`, { storage: { "movrane.authSession": sessionRecord(), "movrane.moduleVisibility": JSON.stringify({ flows: false }) } });
-    const page = tab.page;
+    run.standin.state.moduleVisibility = [{ moduleId: "flows", visible: false }];
+    const page = await open("/collections");
+    await page.waitForSelector('.rail-button[data-module="collections"]');
+    await page.waitForFunction(() => document.querySelector('.rail-button[data-module="flows"]') === null);
     await page.waitForSelector(".collections[data-loaded=true]");
     await page.getByRole("button", { name: "Actions for Orders", exact: true }).click();
     await page.getByRole("menuitem", { name: "Rename", exact: true }).waitFor();
@@ -240,24 +243,33 @@ describe("Sign in with Google", () => {
     assert.equal(run.standin.callsTo("StartFlowGmailConnect").length, 0);
 
     await dialog.getByLabel("Name *").fill("Team mail");
+    // From the press on, the page's time moves only as the test says.
+    await page.clock.pauseAt((await page.evaluate(() => Date.now())) + 1_000);
     const popup = page.context().waitForEvent("page");
     await dialog.getByRole("button", { name: "Sign in with Google" }).click();
     const opened = await popup;
     assert.match(opened.url(), new RegExp(`^${run.standin.origin}/__standin/gmail/authorize\\?attempt=`));
     const asks = () => run.standin.callsTo("GetFlowGmailConnect").length;
+    const askedTimes = async (n) => {
+      for (let i = 0; i < 100 && asks() < n; i++) await new Promise((r) => setTimeout(r, 20));
+      return asks();
+    };
     await page.clock.runFor(1_999);
-    assert.equal(asks(), 0);
+    assert.equal(await askedTimes(1), 0);
     await page.clock.runFor(1);
-    await page.waitForFunction(() => true);
-    for (let i = 0; i < 50 && asks() < 1; i++) await new Promise((r) => setTimeout(r, 20));
-    assert.equal(asks(), 1);
-    await page.clock.runFor(2_000);
-    for (let i = 0; i < 50 && asks() < 2; i++) await new Promise((r) => setTimeout(r, 20));
-    assert.equal(asks(), 2);
+    assert.equal(await askedTimes(1), 1);
+    await page.clock.runFor(1_999);
+    assert.equal(await askedTimes(2), 1);
+    await page.clock.runFor(1);
+    assert.equal(await askedTimes(2), 2);
+    const [attemptId] = run.standin.state.gmailAttempts.keys();
+    assert.deepEqual(run.standin.callsTo("GetFlowGmailConnect").map((c) => c.request.attemptId), [attemptId, attemptId]);
 
     run.standin.gmail({ status: "connected", email: "team@example.com" });
+    await page.clock.resume();
     await page.clock.runFor(2_000);
     await dialog.getByText("Gmail connected as team@example.com.").waitFor();
+    await dialog.locator(".flows-connection-entry").first().waitFor();
     assert.deepEqual(await entries(dialog), ["Team mail (Gmail (Sign in with Google))"]);
     assert.equal(await dialog.locator('.flows-connection-entry[aria-current="true"]').textContent(), "Team mail (Gmail (Sign in with Google))");
     // Finished: no more asking.

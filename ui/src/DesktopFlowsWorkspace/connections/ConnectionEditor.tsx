@@ -7,7 +7,7 @@ import { openExternal } from "../../host/services";
 import { ask } from "../../shell/ask";
 import { isCloudServer } from "../model/cloud";
 import { connectionTexts, gmailTexts, optionTexts } from "../strings";
-import { deleteConnection, saveConnection, useGmailSetup, type Place } from "./data";
+import { connectionKeys, deleteConnection, saveConnection, useGmailSetup, type Place } from "./data";
 import { startGmailAttempt } from "./gmail";
 import { connectionKinds, draftOf, kindOf, maxNameLength, maySave, type ConnectionKind, type Draft, type KindField } from "./kinds";
 
@@ -66,6 +66,7 @@ function FieldInput({ field, value, editing, onChange }: { field: KindField; val
 type Note = { text: string; error: boolean } | null;
 
 function GmailSignIn({ place, draft, editing, onConnected }: { place: Place; draft: Draft; editing: FlowConnection | null; onConnected(connection: FlowConnection, message: string): void }) {
+  const client = useQueryClient();
   const setup = useGmailSetup(place, true);
   const [clientId, setClientId] = useState(editing?.settings.clientId ?? "");
   const [clientSecret, setClientSecret] = useState("");
@@ -97,7 +98,10 @@ function GmailSignIn({ place, draft, editing, onConnected }: { place: Place; dra
     stop.current = startGmailAttempt(place, { name: draft.name.trim(), connectionId: draft.id, clientId: id, clientSecret: id !== "" ? clientSecret : "" }, openExternal, (end) => {
       stop.current = null;
       setWaiting(false);
-      if (end.kind === "connected") onConnected(end.connection, gmailTexts.connected(end.email));
+      if (end.kind === "connected") {
+        void client.invalidateQueries({ queryKey: connectionKeys.list(place) });
+        onConnected(end.connection, gmailTexts.connected(end.email));
+      }
       else setNote({ text: end.text, error: true });
     });
   };
@@ -224,10 +228,10 @@ export function ConnectionEditor({ place, kinds, editing, onSaved, onDeleted, on
           </button>
         </div>
       )}
+      {draft.kind === "smtp" && gmailNote && <p className="flows-note">{connectionTexts.gmailNote}</p>}
       {(draft.kind !== "gmailapi" || editing) && kind?.fields.map((field) => (
         <FieldInput key={`${draft.kind}:${field.key}`} field={field} value={draft.values[field.key] ?? ""} editing={editing !== null} onChange={(value) => set(field.key, value)} />
       ))}
-      {draft.kind === "smtp" && gmailNote && <p className="flows-note">{connectionTexts.gmailNote}</p>}
       {draft.kind === "gmailapi" && <GmailSignIn place={place} draft={draft} editing={editing} onConnected={onSaved} />}
       {error && (
         <p className="flows-error" role="alert">

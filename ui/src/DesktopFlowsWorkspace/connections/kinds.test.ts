@@ -92,6 +92,11 @@ describe("what a save sends", () => {
     expect(settingsToSend({ ...draft, values: { hosts: "a", useTls: "", password: " p w " } })).toEqual({ hosts: "a", password: " p w " });
   });
 
+  it("keeps what the server stores beside the kind's fields, and drops a field emptied here", () => {
+    const draft: Draft = { id: "c1", name: "Team mail", kind: "gmailapi", values: { fromName: "" } };
+    expect(settingsToSend(draft, { email: "team@example.com", fromName: "Team", refreshToken: "" })).toEqual({ email: "team@example.com" });
+  });
+
   it("starts editing with the stored texts and empty secrets", () => {
     const saved = create(FlowConnectionSchema, { id: "c1", name: "db", kind: "postgres", settings: { connection: "postgres://h/db", username: "app", password: "" } });
     expect(draftOf(saved)).toEqual({ id: "c1", name: "db", kind: "postgres", values: { connection: "postgres://h/db", username: "app" } });

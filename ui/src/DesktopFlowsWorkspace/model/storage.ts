@@ -1,6 +1,6 @@
 // Where the Flows workspace keeps its local copies: the workspace key and the storage key of each
 // list, and readers that take anything unreadable as absent.
-import { readStored, removeStored } from "../../server/storage";
+import { readStored, readStoredJson, removeStored } from "../../server/storage";
 import { readFlows, type Flow } from "./records";
 
 export function workspaceKey(organizationId: string, workspaceId: string): string {
@@ -20,15 +20,7 @@ export const storageKeys = {
   breakpoints: (workspace: string, flowId: string) => `quelvar.flows.breakpoints.v1:${workspace}:${flowId}`,
 } as const;
 
-function readJson(key: string): unknown {
-  const text = readStored(key);
-  if (text === null) return undefined;
-  try {
-    return JSON.parse(text);
-  } catch {
-    return undefined;
-  }
-}
+const readJson = (key: string): unknown => readStoredJson(key);
 
 function readIds(key: string): string[] {
   const value = readJson(key);
