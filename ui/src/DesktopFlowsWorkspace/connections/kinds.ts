@@ -41,9 +41,9 @@ export function connectionEntry(connection: Pick<FlowConnection, "name" | "kind"
   return `${connection.name} (${kindOf(connection.kind)?.label ?? connection.kind})`;
 }
 
-/** By name, any case; ties keep the server's order. */
+/** By name, any case; ties keep the server's order. Lower-cased first: not every engine honours collator options. */
 export function sortedConnections<T extends Pick<FlowConnection, "name">>(list: readonly T[]): T[] {
-  return [...list].sort((a, b) => a.name.localeCompare(b.name, undefined, { sensitivity: "base" }));
+  return [...list].sort((a, b) => a.name.toLowerCase().localeCompare(b.name.toLowerCase()));
 }
 
 export const maxNameLength = 100;
