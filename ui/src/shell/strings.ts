@@ -38,6 +38,8 @@ export const texts = {
     theme: "Toggle theme",
     openAbout: ". Open About",
     versionDetails: "Click for details and what's new",
+    /** The user badge's name for assistive technology: who is signed in, and where it leads. */
+    userBadge: (who: string) => (who === "" ? "Open Settings" : `${who}, open Settings`),
   },
 
   dismiss: "Dismiss",
@@ -49,6 +51,16 @@ export const texts = {
     privacy: "Privacy policy",
     decline: "Decline",
     accept: "Accept",
+  },
+
+  approval: {
+    title: (site: string) => `Allow ${site} to send requests from this computer?`,
+    text: (origin: string) =>
+      `The Quelvar web app at ${origin} wants to send requests through Quelvar Desktop. They can reach localhost, your network and VPN, with your cookies and headers as written.`,
+    sameCode: "Allow it only if the web app shows the same code:",
+    later: "You can remove the site later in Settings | Profile | Web app.",
+    deny: "Deny",
+    allow: "Allow",
   },
 } as const;
 
