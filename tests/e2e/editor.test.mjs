@@ -4,6 +4,7 @@ import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 import { startStandin } from "../standin/standin.mjs";
 import { startGraphqlPeer, introspectionCounts } from "../peers/graphql_peer.mjs";
+import { demoWorkspace } from "../standin/handlers.mjs";
 import { Harness } from "./lib/harness.mjs";
 import { signInWindow } from "./lib/session.mjs";
 
@@ -17,7 +18,7 @@ before(async () => {
   standin.state.tokens.add("tok");
   graphql = await startGraphqlPeer();
   const as = (method, body) => standin.as("demo@quelvar.example", method, body);
-  const { collection } = await as("CreateCollection", { organizationId: "org-demo", workspaceId: "ws-demo", name: "Graph" });
+  const { collection } = await as("CreateCollection", { organizationId: "org-demo", workspaceId: demoWorkspace.id, name: "Graph" });
   ({ request } = await as("SaveRequest", {
     request: { name: "Users", collectionId: collection.id, url: `${graphql.url}/graphql`, method: "POST", protocol: "REQUEST_PROTOCOL_GRAPHQL", body: "{ users { name } }", settingsJson: JSON.stringify({ http: { headers: [] } }) },
     client: "web",

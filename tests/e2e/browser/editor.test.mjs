@@ -5,6 +5,7 @@
 import { after, afterEach, before, beforeEach, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { startRun } from "./harness.mjs";
+import { demoWorkspace } from "../../standin/handlers.mjs";
 import { sessionRecord } from "../lib/session.mjs";
 import { introspectionCounts, startGraphqlPeer } from "../../peers/graphql_peer.mjs";
 import { startRequestPeer } from "../../peers/request_peer.mjs";
@@ -36,7 +37,7 @@ afterEach(async () => {
   tab = undefined;
 });
 
-const org = { organizationId: "org-demo", workspaceId: "ws-demo" };
+const org = { organizationId: "org-demo", workspaceId: demoWorkspace.id };
 const as = (method, request) => run.standin.as("demo@quelvar.example", method, request);
 
 async function collection(settings = null) {
