@@ -24,7 +24,7 @@ import type { WorkspaceViewProps } from "../shell/workspace";
 import type { ActionHost } from "./actions";
 import { ConflictDialog } from "./ConflictDialog";
 import { queryKeys, useTree } from "./data";
-import { defaultEditorTab } from "./editorTabs";
+import { defaultTab, editorTabFor } from "./editor/tabs";
 import { HistoryDialog } from "./HistoryDialog";
 import { openingFor, sharedItem } from "./opening";
 import {
@@ -62,7 +62,6 @@ import {
 import { createTexts, deleteTexts, openTexts, operationTexts, treeTexts, type ItemKind } from "./strings";
 import { Tree } from "./Tree";
 import { type DragItem, type DropTarget, type TreeFilter, buildTree, movePlan, requestsUnder, shownFromRequest, treeIndex, visibleTree } from "./tree";
-import { editorTabFor } from "./editorTabs";
 
 // The Flows workspace's tree action ("Create flow") registers itself.
 import "../DesktopFlowsWorkspace/createFlowAction";
@@ -191,7 +190,7 @@ export default function CollectionsView({ workspaceId }: WorkspaceViewProps) {
     const made = name !== undefined ? { ...draft, name } : draft;
     putDraft(made, true);
     setTarget(made.id, target);
-    openTab(made.id, defaultEditorTab(made.protocol));
+    openTab(made.id, defaultTab(made.protocol));
     setStatus(fromItem ? createTexts.draftCreated(name !== undefined ? displayName(name) : entry) : createTexts.draftOpened(entry), "info");
     return made;
   };
@@ -322,6 +321,8 @@ export default function CollectionsView({ workspaceId }: WorkspaceViewProps) {
           </select>
         </div>
         <RequestPane
+          context={context}
+          tree={tree.data}
           canWrite={writable}
           saving={state.activeRequestId !== null && saving.has(state.activeRequestId)}
           onActivate={(id) => openTab(id)}
