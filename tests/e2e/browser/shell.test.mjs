@@ -369,7 +369,7 @@ describe("home", () => {
     assert.equal(await page.getByRole("button", { name: "Retry sync" }).count(), 1);
     await page.waitForFunction(() => document.querySelector(".home-status")?.textContent === "Ready — some services are offline, using local data.", null, { timeout: 30_000 });
     assert.equal(await page.getByRole("button", { name: "Retry sync" }).count(), 0);
-    // Tests and Flows are offered with the placeholder view, so only Collections and Diagrams count.
-    assert.match(await page.textContent(".home-count"), /^2 modules on · turn modules on or off in Settings → Modules$/);
+    // Tests is offered with the placeholder view, so Collections, Flows and Diagrams count.
+    assert.match(await page.textContent(".home-count"), /^3 modules on · turn modules on or off in Settings → Modules$/);
   });
 });

@@ -3,9 +3,22 @@
 import type { ReactNode } from "react";
 import { Modal as ShellModal } from "../shell/Modal";
 
-export function Modal({ title, onClose, children, wide = false }: { title: string; onClose(): void; children: ReactNode; wide?: boolean }) {
+export function Modal({
+  title,
+  onClose,
+  children,
+  wide = false,
+  className = "collections-dialog",
+}: {
+  title: string;
+  onClose(): void;
+  children: ReactNode;
+  wide?: boolean;
+  /** The dialog's own class (other workspaces style theirs). */
+  className?: string;
+}) {
   return (
-    <ShellModal title={title} onClose={onClose} className={`collections-dialog${wide ? " wide" : ""}`}>
+    <ShellModal title={title} onClose={onClose} className={`${className}${wide ? " wide" : ""}`}>
       {children}
     </ShellModal>
   );

@@ -19,6 +19,17 @@ export function readStored(key: string, which: Area = "localStorage"): string | 
   }
 }
 
+/** A stored JSON value; undefined when it is missing or no JSON. */
+export function readStoredJson(key: string, which: Area = "localStorage"): unknown {
+  const text = readStored(key, which);
+  if (text === null) return undefined;
+  try {
+    return JSON.parse(text);
+  } catch {
+    return undefined;
+  }
+}
+
 /** Whether the value was kept: false when storage is missing, full or refused. */
 export function writeStored(key: string, value: string, which: Area = "localStorage"): boolean {
   const storage = area(which);
