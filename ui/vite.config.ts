@@ -1,13 +1,42 @@
 // Build and development-server settings of the interface. The output goes to ../dist, which the
 // desktop build embeds; the compile-time inputs come from the files the CMake build reads.
+import { cpSync, existsSync, readFileSync } from "node:fs";
+import { join, normalize, resolve } from "node:path";
+import { fileURLToPath } from "node:url";
 import react from "@vitejs/plugin-react";
-import { defineConfig } from "vitest/config";
+import { defineConfig, type Plugin } from "vitest/config";
 import { readBuildInputs } from "./build-inputs.ts";
 
 const inputs = readBuildInputs();
 
+// The whiteboard editor's fonts, served by us (the build copies them into the output, so the
+// desktop embeds them) instead of fetched from the editor's content network.
+const editorFonts = fileURLToPath(new URL("node_modules/@excalidraw/excalidraw/dist/prod/fonts", import.meta.url));
+const editorAssetPath = "/excalidraw-assets/";
+
+function editorAssets(): Plugin {
+  let outDir = "";
+  return {
+    name: "quelvar-editor-assets",
+    configResolved(config) {
+      outDir = resolve(config.root, config.build.outDir);
+    },
+    writeBundle() {
+      cpSync(editorFonts, join(outDir, editorAssetPath, "fonts"), { recursive: true });
+    },
+    configureServer(server) {
+      server.middlewares.use(editorAssetPath, (req, res, next) => {
+        const file = normalize(join(editorFonts, "..", decodeURIComponent((req.url ?? "/").split("?")[0])));
+        if (!file.startsWith(editorFonts) || !existsSync(file)) return next();
+        res.setHeader("content-type", "font/woff2");
+        res.end(readFileSync(file));
+      });
+    },
+  };
+}
+
 export default defineConfig({
-  plugins: [react()],
+  plugins: [react(), editorAssets()],
   base: "/",
   define: {
     __QUELVAR_VERSION__: JSON.stringify(inputs.version),

@@ -1,16 +1,19 @@
 // The open diagram: name and description, where it lives, its actions, the one notice, and its
-// content: the source beside its preview for text kinds, the canvas for service maps.
+// content: the source beside its preview for text kinds, the canvas for service maps, the
+// whiteboard editor for whiteboards.
 import { useState } from "react";
 import { ask } from "../shell/ask";
-import { copiedText, duplicateOf, type Diagram, type RemoteRef } from "./diagram";
+import { copiedText, diagramOfKind, duplicateOf, type Diagram, type RemoteRef } from "./diagram";
 import { HistoryDialog } from "./HistoryDialog";
 import { isTextKind, kindInfo, type DiagramKindInfo } from "./kinds";
 import { inform, NoticeBar } from "./Notice";
 import { MapCanvas } from "./canvas/MapCanvas";
 import { ExportDialog } from "./ExportDialog";
+import { Whiteboard } from "./whiteboard/Whiteboard";
+import { exportMap } from "./serviceMap";
 import { MermaidPreview, PlantUmlPreview, SourcePreview } from "./previews";
 import { addDiagrams, openDiagram, setNotice, useDiagramsStore } from "./store";
-import { editorTexts, exportTexts, homeTexts } from "./strings";
+import { editorTexts, exportTexts, homeTexts, whiteboardTexts } from "./strings";
 import { deleteDiagram, editDiagram, isOnServer, reloadDiagram, saveNow, type Place } from "./sync";
 import { emptyMap } from "./diagram";
 
@@ -98,6 +101,14 @@ export function Editor({ diagram, place }: { diagram: Diagram; place: Place }) {
     addDiagrams([copy]);
     openDiagram(copy.id);
   };
+  const whiteboardCopy = () => {
+    const map = diagram.graph ?? emptyMap(diagram.name);
+    const board = diagramOfKind("whiteboard");
+    board.name = whiteboardTexts.copyName(map.name);
+    board.source = exportMap(map, "excalidraw").content;
+    addDiagrams([board]);
+    openDiagram(board.id);
+  };
   const copy = () => {
     navigator.clipboard.writeText(copiedText(diagram)).then(
       () => inform(diagram.id, diagram.kind === "service_map" ? editorTexts.copiedMap : editorTexts.copiedSource),
@@ -140,9 +151,14 @@ export function Editor({ diagram, place }: { diagram: Diagram; place: Place }) {
             {editorTexts.copy}
           </button>
           {diagram.kind === "service_map" && (
-            <button type="button" data-action="export" onClick={() => setExporting(true)}>
-              {exportTexts.action}
-            </button>
+            <>
+              <button type="button" data-action="export" onClick={() => setExporting(true)}>
+                {exportTexts.action}
+              </button>
+              <button type="button" data-action="whiteboard-copy" onClick={whiteboardCopy}>
+                {whiteboardTexts.copyAction}
+              </button>
+            </>
           )}
           {diagram.remote && isOnServer(place) && (
             <button type="button" onClick={() => setHistory(true)}>
@@ -160,9 +176,7 @@ export function Editor({ diagram, place }: { diagram: Diagram; place: Place }) {
       ) : diagram.kind === "service_map" ? (
         <MapCanvas key={diagram.id} map={diagram.graph ?? emptyMap(diagram.name)} workspaceId={place.workspaceId} onChange={(graph) => editDiagram(diagram.id, { graph })} />
       ) : (
-        <div className="diagram-panes">
-          <SourceEditor diagram={diagram} />
-        </div>
+        <Whiteboard diagram={diagram} />
       )}
       {exporting && <ExportDialog map={diagram.graph ?? emptyMap(diagram.name)} onClose={() => setExporting(false)} />}
       {history && diagram.remote && <HistoryDialog diagram={diagram as Diagram & { remote: RemoteRef }} place={place} onClose={() => setHistory(false)} />}

@@ -10,6 +10,7 @@ import { Sketch } from "./Sketch";
 import { homeNoticeKey, openDiagram, useDiagramsStore } from "./store";
 import { mapFormats } from "./serviceMap";
 import { homeTexts, openFileTexts } from "./strings";
+import { sceneCountText } from "./whiteboard/scene";
 
 const popularIds = ["service_map", "whiteboard", "map-aws", "uml_sequence"];
 const popular = popularIds.map((id) => galleryEntries.find((entry) => entry.id === id)!);
@@ -164,8 +165,7 @@ export function Home({
                 <span className="diagram-card-kind">{kindInfo(diagram.kind).label}</span>
                 <span className="diagram-card-meta">
                   <span className="diagram-card-place">{placeOf(diagram)}</span>
-                  {/* The whiteboard's shape count goes here. */}
-                  {diagram.kind === "whiteboard" && <span className="diagram-card-count" />}
+                  {diagram.kind === "whiteboard" && <span className="diagram-card-count">{sceneCountText(diagram.source)}</span>}
                   <span className="diagram-card-time">{editedAgo(diagram.updatedAt, now)}</span>
                 </span>
               </button>

@@ -210,3 +210,20 @@ export const exportTexts = {
     png: "A picture for docs and slides, at 2×",
   },
 };
+
+export const whiteboardTexts = {
+  loading: "Loading the whiteboard…",
+  starterHeading: "Draw anything: shapes, arrows, text and icons",
+  starterHint: "Pick icons on the left, or tools at the top. Double-click to type.",
+  unreadable: "This whiteboard's saved scene could not be read. A new scene was started; drawing replaces the old one.",
+  icons: "Icons",
+  iconSearch: "Search icons",
+  colour: "Icon colour",
+  withName: "Add the name under the icon",
+  noIcon: (query: string) => `No icon matches “${query}”.`,
+  download: "Download",
+  downloadAs: (kind: "excalidraw" | "png" | "svg") => ({ excalidraw: ".excalidraw", png: "PNG", svg: "SVG" })[kind],
+  downloadFailed: "Could not download the whiteboard.",
+  copyName: (name: string) => `${name} (whiteboard)`,
+  copyAction: "Whiteboard copy",
+};

@@ -11,7 +11,7 @@ export { mapFormats, mapFormat, exportBaseName, exportFileName, type FormatId, t
 export { converters, exportMap, detectFormat, openMapFile, type Converter, type ExportedFile, type OpenedFile } from "./formats/registry";
 export * as serviceMapTexts from "./strings";
 export { exportMapPng, type PngFile } from "./formats/png";
-export { svgGeometry, providerBadges, cutToFit, cardLayout, edgeLayout, groupFrames, typeIconParts, type CardLayout, type EdgeLayout } from "./formats/svg";
+export { svgGeometry, providerBadges, cutToFit, cardLayout, edgeLayout, groupFrames, typeIconParts, iconParts, type CardLayout, type EdgeLayout } from "./formats/svg";
 export { boundsOf } from "./formats/geometry";
 export { parseXml, escapeXml, XmlParseError } from "./formats/xml";
 export { fnv1a } from "./formats/hash";

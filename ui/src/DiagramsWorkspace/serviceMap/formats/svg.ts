@@ -51,7 +51,7 @@ const typeIcons: Readonly<Record<NodeType, string>> = {
 };
 
 /** The drawing parts of a packaged icon, without its own svg element. */
-function iconParts(icon: string): string {
+export function iconParts(icon: string): string {
   return icon
     .replace(/^[\s\S]*?<svg[^>]*>/, "")
     .replace(/<\/svg>\s*$/, "")
