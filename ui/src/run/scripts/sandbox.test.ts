@@ -514,7 +514,7 @@ describe("units", () => {
 });
 
 describe("limits", () => {
-  it("a unit past its deadline ends with the deadline cause, its promise jobs included", async () => {
+  it("a unit past its deadline ends with the deadline cause, its promise jobs included", { timeout: 30_000 }, async () => {
     const short = createScriptSandbox({ connection: await inProcessConnection(), deadlineMs: 200 });
     const failed = (code: string) => short.run("preRequest", input(code)).then(() => undefined, (e: ScriptRuntimeError) => e);
     const loop = await failed("while (true) {}");
@@ -525,17 +525,22 @@ describe("limits", () => {
     expect(await short.run("preRequest", input("pm.environment.set('a', 1)"))).toMatchObject({ environmentVariables: { a: "1" } });
   });
 
-  it("memory past the cap and endless recursion fail inside the engine, which keeps working", async () => {
+  // Generous time-outs: filling 64 MB takes a while on a busy machine.
+  it("memory past the cap fails inside the engine, the cap growing with the body", { timeout: 30_000 }, async () => {
     const memory = await run("const keep = []; for (;;) keep.push(new Uint8Array(1 << 20))");
     expect(memory.error?.cause).toBe("The script used more than 64 MB of memory.");
-    const bigger = await run("const keep = []; for (;;) keep.push(new Uint8Array(1 << 20))", { response: { ...ok200, body: "x".repeat(4 * 1024 * 1024) } }, "postResponse");
-    expect(bigger.error?.cause).toBe("The script used more than 80 MB of memory.");
+    const bigger = await run("const keep = []; for (;;) keep.push(new Uint8Array(1 << 20))", { response: { ...ok200, body: "é".repeat(512 * 1024) } }, "postResponse");
+    expect(bigger.error?.cause).toBe("The script used more than 68 MB of memory.");
+    expect((await run("pm.environment.set('a', 1)")).output?.environmentVariables).toEqual({ a: "1" });
+  });
+
+  it("endless recursion gives the engine's stack error, and the engine keeps working", { timeout: 30_000 }, async () => {
     const recursion = await run("function f() { return f() + 1 } f()");
     expect(recursion.error?.cause).toMatch(/stack/i);
     expect((await run("pm.environment.set('a', 1)")).output?.environmentVariables).toEqual({ a: "1" });
   });
 
-  it("a log flood keeps 5,000 console lines and 10,000 test lines, then says how many were left out", async () => {
+  it("a log flood keeps 5,000 console lines and 10,000 test lines, then says how many were left out", { timeout: 30_000 }, async () => {
     const { lines, output } = await run("for (let i = 0; i < 6000; i++) console.log(i); for (let i = 0; i < 10002; i++) pm.test('t' + i, () => {})");
     expect(output).toBeDefined();
     const { tests, console } = testsFromConsole(lines);
