@@ -6,6 +6,7 @@ import { fileURLToPath } from "node:url";
 import react from "@vitejs/plugin-react";
 import { defineConfig, type Plugin } from "vitest/config";
 import { readBuildInputs } from "./build-inputs.ts";
+import { scriptText } from "./script-text.ts";
 
 const inputs = readBuildInputs();
 
@@ -36,7 +37,9 @@ function editorAssets(): Plugin {
 }
 
 export default defineConfig({
-  plugins: [react(), editorAssets()],
+  plugins: [react(), scriptText(), editorAssets()],
+  // The script sandbox runs in a module worker, which bundles its engine's scripts the same way.
+  worker: { format: "es", plugins: () => [scriptText()] },
   base: "/",
   define: {
     __QUELVAR_VERSION__: JSON.stringify(inputs.version),
