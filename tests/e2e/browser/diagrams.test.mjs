@@ -265,7 +265,8 @@ describe("the gallery", () => {
     assert.deepEqual(await page.$$eval(".gallery-entry-label", (l) => l.map((e) => e.textContent)), ["AWS"]);
     await page.waitForSelector(".gallery-preview img.gallery-map");
     await page.getByRole("button", { name: "Create" }).click();
-    await page.waitForSelector(".diagram-editor .diagram-map img");
+    // The map opens in its canvas, with its cards drawn.
+    await page.waitForSelector('.diagram-editor .map-stage .map-node[data-id="gateway"]');
     assert.equal(await page.inputValue(".diagram-name"), "Checkout on AWS");
     const [map] = await stored(page);
     assert.equal(map.graph.nodes.length, 8);
