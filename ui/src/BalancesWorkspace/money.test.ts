@@ -97,6 +97,9 @@ describe("switchAccountKind", () => {
   ];
   it.each([
     ["usdt to bank, no fiat USDT", "usdt", 1, full, "PLN"],
+    // Cut to three letters it would be a listed fiat code, yet the typed code is not a fiat one.
+    ["usdt to bank with USD listed", "usdt", 1, [...full, { code: "USD", kind: 1 }], "PLN"],
+    ["an empty catalogue does not cut usdt to USD", "usdt", 1, [], "PLN"],
     ["EUR to savings keeps it", "EUR", 4, full, "EUR"],
     ["EUR to crypto, not listed as crypto", "EUR", 5, full, "BTC"],
     ["USDT to investment keeps it", "USDT", 6, full, "USDT"],

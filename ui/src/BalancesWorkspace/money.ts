@@ -93,7 +93,8 @@ export interface CatalogueCurrency {
 export function switchAccountKind(code: string, newType: number, catalogue: readonly CatalogueCurrency[]): string {
   const crypto = isCryptoAccount(newType);
   const kind = crypto ? 2 : 1;
-  const normal = normaliseCurrency(code, { crypto });
+  // Validity is judged on the whole typed code: "usdt" cut to three letters is not a fiat code.
+  const normal = normaliseCurrency(code, { crypto: true });
   const listed = (c: string) => catalogue.some((entry) => entry.kind === kind && entry.code.toUpperCase() === c);
   if (isValidCurrency(normal, { crypto }) && (catalogue.length === 0 || listed(normal))) return normal;
   const preferred = crypto ? "BTC" : "PLN";
