@@ -1,7 +1,7 @@
 // The Budget workspace: sections for the overview, accounts, transactions, categories, the monthly
 // plan, analytics and transfers, each with its form and list; failures and the roadmap in the
 // shell's global message.
-import { useEffect, useState, type ReactNode } from "react";
+import { useEffect, useId, useState, type ReactNode } from "react";
 import { useQueryClient } from "@tanstack/react-query";
 import type { Account, Category } from "../gen/movrane/balances/v1/balances_pb.js";
 import { ask } from "../shell/ask";
@@ -37,35 +37,35 @@ import "./balances.css";
 const f = texts.fields;
 const l = texts.lists;
 
-function Field({ label, children }: { label: string; children: ReactNode }) {
+// The label names its control by id, so a select's name is its label alone, not the label and the chosen option.
+function Field({ label, children }: { label: string; children(id: string): ReactNode }) {
+  const id = useId();
   return (
-    <label className="budget-field">
-      <span>{label}</span>
-      {children}
-    </label>
+    <div className="budget-field">
+      <label htmlFor={id}>{label}</label>
+      {children(id)}
+    </div>
   );
 }
 
 function Choice({ label, value, options, onChange, disabled }: { label: string; value: string | number; options: [string | number, string][]; onChange(v: string): void; disabled: boolean }) {
   return (
     <Field label={label}>
-      <select value={value} disabled={disabled} onChange={(e) => onChange(e.target.value)}>
-        {options.map(([v, text]) => (
-          <option key={v} value={v}>
-            {text}
-          </option>
-        ))}
-      </select>
+      {(id) => (
+        <select id={id} value={value} disabled={disabled} onChange={(e) => onChange(e.target.value)}>
+          {options.map(([v, text]) => (
+            <option key={v} value={v}>
+              {text}
+            </option>
+          ))}
+        </select>
+      )}
     </Field>
   );
 }
 
 function Text({ label, value, onChange, disabled, type = "text", list }: { label: string; value: string; onChange(v: string): void; disabled: boolean; type?: string; list?: string }) {
-  return (
-    <Field label={label}>
-      <input type={type} value={value} list={list} disabled={disabled} onChange={(e) => onChange(e.target.value)} />
-    </Field>
-  );
+  return <Field label={label}>{(id) => <input id={id} type={type} value={value} list={list} disabled={disabled} onChange={(e) => onChange(e.target.value)} />}</Field>;
 }
 
 const labelsOf = (labels: Record<number, string>): [number, string][] => Object.entries(labels).map(([k, v]) => [Number(k), v]);

@@ -26,8 +26,9 @@ export const keys = {
 /** The six lists a change can alter: all of them are fetched again after one. */
 export const changedByAnyAction = ["accounts", "categories", "transactions", "transfers", "budgets", "analytics"] as const;
 
+/** Marks all six stale and fetches the ones on screen once (an older month's or currency's waits for its next use). */
 export async function refetchAfterChange(queryClient: QueryClient, scope: BackendScope): Promise<void> {
-  await Promise.all(changedByAnyAction.map((name) => queryClient.refetchQueries({ queryKey: [...base(scope), name] })));
+  await Promise.all(changedByAnyAction.map((name) => queryClient.invalidateQueries({ queryKey: [...base(scope), name] })));
 }
 
 export function useBudgetData(scope: BackendScope | null, month: string, currency: string) {
