@@ -9,6 +9,7 @@ import { freshIdentity, identityExtension } from "./identity.mjs";
 import { seedWorkspaceState, withWorkspaceHandlers } from "./workspaces.mjs";
 import { printerLive, seedPrinterState, withPrinterHandlers } from "./printers.mjs";
 import { seedCollectionState, tokenFor, withCollectionHandlers } from "./collections.mjs";
+import { seedFlowDraftState, withFlowDraftHandlers } from "./flowDrafts.mjs";
 
 const { Code, ConnectError } = connect;
 // The fault picked for a call, handed from the HTTP handler to the interceptor.
@@ -41,7 +42,7 @@ export async function startStandin({ port = 0, seed = true, origins = [], host =
   const calls = [];
   /** "Service/Method" (short or full service name) -> fault; see `fault()`. */
   const faults = new Map();
-  const state = { ...seedState(seed), ...seedWorkspaceState(), ...seedPrinterState() };
+  const state = { ...seedState(seed), ...seedWorkspaceState(), ...seedPrinterState(), ...seedFlowDraftState() };
   seedCollectionState(state, seed);
   state.identity = freshIdentity();
   const identity = identityExtension(state);
@@ -84,9 +85,12 @@ export async function startStandin({ port = 0, seed = true, origins = [], host =
     return res;
   };
 
-  const handlers = withPrinterHandlers(
+  const handlers = withFlowDraftHandlers(
     state,
-    withCollectionHandlers(state, withWorkspaceHandlers(state, addRequestHandlers(dataHandlers(state), state, { streamHttp }))),
+    withPrinterHandlers(
+      state,
+      withCollectionHandlers(state, withWorkspaceHandlers(state, addRequestHandlers(dataHandlers(state), state, { streamHttp }))),
+    ),
   );
   const live = printerLive(state, apiPrefix);
 
@@ -232,7 +236,7 @@ export async function startStandin({ port = 0, seed = true, origins = [], host =
     reset() {
       calls.length = 0;
       faults.clear();
-      Object.assign(state, seedState(seed), seedWorkspaceState(), seedPrinterState());
+      Object.assign(state, seedState(seed), seedWorkspaceState(), seedPrinterState(), seedFlowDraftState());
       seedCollectionState(state, seed);
       identity.reset();
       live.reset();
