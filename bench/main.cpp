@@ -34,7 +34,10 @@ class RatioReporter : public benchmark::ConsoleReporter {
       Side& side = side_name == "ours" ? pair.first : pair.second;
       side.time = run.GetAdjustedRealTime();
       side.counters_only = run.report_label == kCountersOnly;
-      for (const auto& [counter, value] : run.counters) side.counters[counter] = value;
+      // A rate (bytes per second) says what the time ratio says, the other way round.
+      for (const auto& [counter, value] : run.counters) {
+        if ((value.flags & benchmark::Counter::kIsRate) == 0) side.counters[counter] = value;
+      }
     }
   }
 
