@@ -49,7 +49,7 @@ function now() {
   return new Date().toISOString();
 }
 
-function requireSignedIn(state, context) {
+export function requireSignedIn(state, context) {
   const header = context.requestHeader.get("authorization") ?? "";
   const token = header.startsWith("Bearer ") ? header.slice(7) : "";
   if (!state.tokens.has(token)) throw new ConnectError("Sign in first.", Code.Unauthenticated);

@@ -7,31 +7,17 @@ import { connect, connectNode } from "./deps.mjs";
 import { messageSchema, services } from "./proto.mjs";
 import { demoWorkspace, destinationRefused } from "./handlers.mjs";
 import { startStandin } from "./standin.mjs";
+import { failure, standinClient } from "./client.mjs";
 
-const { Code, ConnectError, createClient } = connect;
+const { Code, createClient } = connect;
 let standin;
 let quelvar;
 let workspaces;
 
-async function failure(promise) {
-  try {
-    await promise;
-  } catch (error) {
-    return ConnectError.from(error);
-  }
-  assert.fail("the call did not fail");
-}
-
 before(async () => {
   standin = await startStandin({ origins: ["http://127.0.0.1:5999"] });
-  const transport = connectNode.createConnectTransport({
-    baseUrl: standin.apiUrl,
-    httpVersion: "1.1",
-    useBinaryFormat: true,
-    interceptors: [(next) => (req) => (req.header.set("authorization", "Bearer t"), next(req))],
-  });
-  quelvar = createClient(services.get("movrane.quelvar.v1.QuelvarService"), transport);
-  workspaces = createClient(services.get("movrane.workspaces.v1.WorkspaceService"), transport);
+  quelvar = standinClient(standin.apiUrl, "movrane.quelvar.v1.QuelvarService");
+  workspaces = standinClient(standin.apiUrl, "movrane.workspaces.v1.WorkspaceService");
 });
 after(() => standin.close());
 beforeEach(() => {

@@ -10,7 +10,7 @@ import { createClient } from "./transport";
 let transport: Transport | undefined;
 const clients = new Map<DescService, unknown>();
 
-/** The page's one client of `service`. */
+/** A client of any service over the page's transport, or the one a test handed in. */
 export function serviceClient<S extends DescService>(service: S): Client<S> {
   if (!clients.has(service)) clients.set(service, transport ? createConnectClient(service, transport) : createClient(service));
   return clients.get(service) as Client<S>;
