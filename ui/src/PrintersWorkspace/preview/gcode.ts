@@ -68,6 +68,7 @@ export interface GcodeParseResult {
   segmentCount: number;
   /** Every move that changed X, Y or Z. */
   moveCount: number;
+  extrudingCount: number;
   totalExtrusionMm: number;
 }
 
@@ -131,19 +132,13 @@ export class GcodeScanner {
 
   /** The next piece of text; a line cut at its end waits for the next piece. */
   push(text: string): void {
+    const all = this.rest === "" ? text : this.rest + text;
     let start = 0;
-    let text2 = text;
-    if (this.rest !== "") {
-      text2 = this.rest + text;
-      this.rest = "";
-    }
-    for (;;) {
-      const end = text2.indexOf("\n", start);
-      if (end < 0) break;
-      this.line(text2.slice(start, end));
+    for (let end = all.indexOf("\n"); end >= 0; end = all.indexOf("\n", start)) {
+      this.line(all.slice(start, end));
       start = end + 1;
     }
-    this.rest = text2.slice(start);
+    this.rest = all.slice(start);
   }
 
   finish(): GcodeParseResult {
@@ -161,6 +156,7 @@ export class GcodeScanner {
       keptCount: this.keptCount,
       segmentCount: extruded ? this.extrudingCount : this.moveCount,
       moveCount: this.moveCount,
+      extrudingCount: this.extrudingCount,
       totalExtrusionMm: this.totalExtrusion,
     };
   }

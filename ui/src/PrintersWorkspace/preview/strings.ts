@@ -1,0 +1,30 @@
+// The print and model previews' texts: file choices, worker progress and failures, the viewer's
+// choices and the server preview's messages, kept in one place.
+
+export const previewTexts = {
+  loadedLocal: (layers: number) => `Loaded local preview: ${layers} layers.`,
+  optimized: (kept: number, parsed: number) => ` Optimized canvas uses ${kept} rendered paths from ${parsed} parsed paths.`,
+  reading: (file: string) => `Reading ${file}...`,
+  parsingOffThread: "Parsing G-code outside the UI thread...",
+  preparing: "Preparing optimized preview for canvas...",
+  gcodeTimedOut: "G-code parser timed out. Use backend indexing for this very large file.",
+  modelTimedOut: (format: string) => `${format} parser timed out. Try opening the STL/3MF again or use a lighter model file.`,
+  noWorkers: "G-code preview requires Web Worker support.",
+  gcodeWorkerStopped: "G-code preview worker stopped unexpectedly.",
+  modelWorkerStopped: "Model preview worker stopped unexpectedly.",
+  wrongFile: "Open a G-code, 3MF, or STL file.",
+  gcodeNeedsPrinter: "Select a printer before opening a local G-code file.",
+  modelNeedsPrinter: "Select a printer before opening a model file.",
+  indexed: (layers: number, file: string) => `Indexed ${layers} layers for ${file}.`,
+  noActiveFile: "Printer has no active G-code file to index.",
+  parsingModel: (format: string) => `Parsing ${format} model...`,
+  reading3mfMeshes: "Reading 3MF mesh objects...",
+  reading3mfStructure: "Reading 3MF project structure...",
+  readingStl: "Reading STL mesh...",
+  stlNormals: "Calculating STL normals...",
+  extracting: "Extracting mesh buffers...",
+  preparingMeshes: (count: number) => `Preparing ${count} mesh(es) for canvas...`,
+  emptyBounds: (format: string, count: number) => `${format} parsed ${count} mesh(es), but canvas bounds are empty.`,
+  no3mfMeshes: "3MF parser could not find mesh objects in this file. Try exporting STL or a mesh-only 3MF from the slicer.",
+  noWebgl: "3D preview needs WebGL, which is not available here.",
+} as const;
