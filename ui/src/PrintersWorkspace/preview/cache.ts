@@ -54,4 +54,13 @@ export class PreviewCache<P> {
   has(key: string): boolean {
     return this.entries.has(key);
   }
+
+  /** The entry whatever file is active, without making it the most recent. */
+  peek(key: string): P | undefined {
+    return this.entries.get(key)?.preview;
+  }
+
+  keys(): string[] {
+    return [...this.entries.keys()];
+  }
 }

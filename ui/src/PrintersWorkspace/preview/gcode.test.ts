@@ -43,7 +43,6 @@ describe("lineTypeOf", () => {
 });
 
 describe("moves", () => {
-  const square = (z: number) => [`G1 Z${z}`, "G1 X10 Y0", "G1 X10 Y10", "G1 X0 Y10", "G1 X0 Y0"];
   const absolute = lines("M82", "G1 Z0.2", "G1 X10 Y0 E1", "G1 X10 Y10 E2", "G1 X0 Y10 E3", "G1 X0 Y0 E4", "G1 Z0.4", "G1 X10 Y0 E5", "G1 X10 Y10 E6.5");
   const relative = lines("M83", "G1 Z0.2", "G1 X10 Y0 E1", "G1 X10 Y10 E1", "G1 X0 Y10 E1", "G1 X0 Y0 E1", "G1 Z0.4", "G1 X10 Y0 E1", "G1 X10 Y10 E1.5");
   const reset = lines("M82", "G92 E0", "G1 Z0.2", "G1 X10 Y0 E1", "G1 X10 Y10 E2", "G1 X0 Y10 E3", "G1 X0 Y0 E4", "G92 E0", "G1 Z0.4", "G1 X10 Y0 E1", "G1 X10 Y10 E2.5");
