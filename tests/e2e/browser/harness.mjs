@@ -52,7 +52,7 @@ function isFile(path) {
  * stand-in's API address by default); `buildEnv(standin, pageOrigin)` adds further build inputs;
  * `pages` ({name: path below ui/}) adds test pages of an area to the build, served at that path.
  */
-export async function startRun({ cloudApiUrl = (s) => s.apiUrl, buildEnv = () => ({}), pages: extraPages = {} } = {}) {
+export async function startRun({ cloudApiUrl = (s) => s.apiUrl, buildEnv = () => ({}), pages: extraPages = {}, flags = [] } = {}) {
   const dir = mkdtempSync(join(tmpdir(), "quelvar-browser-"));
   const pages = await serveBuild(dir);
   const pageOrigin = `http://127.0.0.1:${pages.address().port}`;
@@ -91,7 +91,7 @@ export async function startRun({ cloudApiUrl = (s) => s.apiUrl, buildEnv = () =>
     }
   }
 
-  const browser = await chromium.launch({ executablePath: chromiumPath(), headless: true, args: chromiumFlags });
+  const browser = await chromium.launch({ executablePath: chromiumPath(), headless: true, args: [...chromiumFlags, ...flags] });
 
   return {
     standin,
