@@ -7,25 +7,18 @@ import assert from "node:assert/strict";
 import net from "node:net";
 import { after, before, test } from "node:test";
 import { Harness } from "./lib/harness.mjs";
+import { machineLock } from "../lib/machine-lock.mjs";
 import { activeWindow, run, waitForWindow, waitGone, waitUntil, windowPid } from "./lib/x11.mjs";
 import { openStream, request, sleep } from "../web_agent/agent-harness.mjs";
 import { startSseServer } from "../web_agent/sse-server.mjs";
+import { agentPorts, canBind, freeAgentPorts } from "../peers/agent-standin.mjs";
 
 const E = "http://127.0.0.1:8080";
-const PORTS = [47811, 47812, 47813, 47814, 47815];
+const PORTS = agentPorts;
 let H, id, port, expectedPort, pairing, token, sse;
 
-function canBind(candidate) {
-  return new Promise((resolve) => {
-    const probe = net.createServer();
-    probe.once("error", () => resolve(false));
-    probe.listen(candidate, "127.0.0.1", () => probe.close(() => resolve(true)));
-  });
-}
-
 async function firstFreePort() {
-  for (const candidate of PORTS) if (await canBind(candidate)) return candidate;
-  return null;
+  return (await freeAgentPorts())[0] ?? null;
 }
 
 // "ADDRESS:PORT" of every TCP listener of process `pid`.
@@ -42,7 +35,10 @@ async function agentStatus() {
 
 const events = () => H.run("return window.__agentEvents;");
 
+// The fixed agent ports are shared by every checkout on this machine.
+let releasePorts;
 before(async () => {
+  releasePorts = await machineLock("web-agent-ports");
   expectedPort = await firstFreePort();
   H = await Harness.start();
   [id] = await waitForWindow();
@@ -52,6 +48,7 @@ before(async () => {
 after(async () => {
   await sse?.close();
   await H?.stop();
+  releasePorts?.();
 });
 
 test("at launch the agent listens on the first free fixed port of 127.0.0.1 and nowhere else", async () => {

@@ -7,13 +7,14 @@ import { Harness } from "./lib/harness.mjs";
 import { sessionRecord } from "./lib/session.mjs";
 import { programs } from "./lib/env.mjs";
 import { closeByWindowManager, waitForWindow, waitGone, windowPid } from "./lib/x11.mjs";
+import { demoWorkspace } from "../standin/handlers.mjs";
 
 let H;
 let standin;
 let windowId;
 let seeded;
 
-const org = { organizationId: "org-demo", workspaceId: "ws-demo" };
+const org = { organizationId: "org-demo", workspaceId: demoWorkspace.id };
 
 async function seed() {
   const as = (method, request) => standin.as("demo@quelvar.example", method, request);

@@ -7,7 +7,8 @@
 //   /soap-fault  a SOAP 1.1 fault with status 500
 //   /cr-chunk    an event stream whose first piece ends in CR, the LF in the next piece
 //   /big         20 MiB of filler
-//   /__log       the recorded requests as JSON (not recorded itself)
+//   /__log       the recorded requests as JSON (not recorded itself); an entry gets `closed`
+//                when its connection is closed before the answer ended (the client went away)
 //   anything else  200 with the request as JSON
 import { runAsProgram, serveLoopback } from "./serve.mjs";
 
@@ -31,6 +32,9 @@ export async function startRequestPeer() {
     }
     const entry = { method: req.method, path, url: req.url, headers: req.headers, body: body.toString("utf8") };
     log.push(entry);
+    res.on("close", () => {
+      if (!res.writableEnded) entry.closed = true;
+    });
     answer(path, entry, res);
   });
   return { ...server, log };

@@ -5,8 +5,11 @@
 import http from "node:http";
 import { pathToFileURL } from "node:url";
 
-/** `handler(req, res, body)` with the body as a Buffer; gives {port, url, close}. */
-export async function serveLoopback(handler) {
+/**
+ * `handler(req, res, body)` with the body as a Buffer; gives {port, url, close}. `port` 0 takes
+ * any free one; a port that is taken rejects.
+ */
+export async function serveLoopback(handler, { port: wanted = 0 } = {}) {
   const sockets = new Set();
   const server = http.createServer((req, res) => {
     const chunks = [];
@@ -17,7 +20,10 @@ export async function serveLoopback(handler) {
     sockets.add(socket);
     socket.on("close", () => sockets.delete(socket));
   });
-  await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+  await new Promise((resolve, reject) => {
+    server.once("error", reject);
+    server.listen(wanted, "127.0.0.1", resolve);
+  });
   const port = server.address().port;
   return {
     port,

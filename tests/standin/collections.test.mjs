@@ -7,6 +7,7 @@ import { connect, connectNode } from "./deps.mjs";
 import { messageSchema, services } from "./proto.mjs";
 import { beaAccount } from "./collections.mjs";
 import { startStandin } from "./standin.mjs";
+import { demoWorkspace } from "./handlers.mjs";
 
 const { ConnectError, createClient } = connect;
 let standin;
@@ -41,7 +42,7 @@ beforeEach(() => {
   quelvar = clientWith("t");
 });
 
-const org = { organizationId: "org-demo", workspaceId: "ws-demo" };
+const org = { organizationId: "org-demo", workspaceId: demoWorkspace.id };
 async function collectionWithTree() {
   const { collection } = await quelvar.createCollection({ ...org, name: "Shop" });
   const { folder: parent } = await quelvar.createFolder({ organizationId: "org-demo", collectionId: collection.id, name: "Users", sortOrder: 1 });
@@ -172,8 +173,8 @@ describe("as another user", () => {
   });
 
   it("lists environment groups and environments from the fixtures", async () => {
-    standin.state.environmentGroups.push({ id: "g", organizationId: "org-demo", workspaceId: "ws-demo", name: "G" });
-    standin.state.environments.push({ id: "e1", organizationId: "org-demo", workspaceId: "ws-demo", groupId: "g", name: "Dev" }, { id: "e2", organizationId: "other", name: "X" });
+    standin.state.environmentGroups.push({ id: "g", organizationId: "org-demo", workspaceId: demoWorkspace.id, name: "G" });
+    standin.state.environments.push({ id: "e1", organizationId: "org-demo", workspaceId: demoWorkspace.id, groupId: "g", name: "Dev" }, { id: "e2", organizationId: "other", name: "X" });
     assert.deepEqual((await quelvar.listEnvironmentGroups(org)).groups.map((g) => g.name), ["G"]);
     assert.deepEqual((await quelvar.listEnvironments({ ...org, groupId: "" })).environments.map((e) => e.name), ["Dev"]);
   });

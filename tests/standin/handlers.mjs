@@ -14,7 +14,9 @@ export const demoAccount = {
   displayName: "Demo User",
 };
 export const demoOrganization = { id: "org-demo", name: "Demo organisation", slug: "demo" };
-export const demoWorkspace = { id: "ws-demo", name: "Demo workspace" };
+// A fixed UUID, as the product server gives its workspaces: the interface treats any other id as
+// a workspace of this computer only.
+export const demoWorkspace = { id: "5d1a2c3e-7f40-4b8a-9c61-2e0f4a7b8d93", name: "Demo workspace" };
 
 export const destinationRefused = "destination address is not allowed";
 const loopbackHosts = new Set(["127.0.0.1", "localhost", "[::1]"]);

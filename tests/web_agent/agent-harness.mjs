@@ -26,12 +26,15 @@ export function lineQueue(stream) {
   };
 }
 
-export async function startHarness(configDir) {
-  const child = spawn(join(root, 'build', 'agent-test-harness'), ['--config', configDir, '--ports', '0'], {
+// `ports`: the ports the agent tries in order (0: any free one); "PORT none" when all are busy
+// gives port null.
+export async function startHarness(configDir, { ports = [0] } = {}) {
+  const child = spawn(join(root, 'build', 'agent-test-harness'), ['--config', configDir, '--ports', ports.join(',')], {
     stdio: ['pipe', 'pipe', 'inherit'],
   });
   const lines = lineQueue(child.stdout);
-  const port = Number((await lines('PORT ')).slice(5));
+  const announced = (await lines('PORT ')).slice(5);
+  const port = announced === 'none' ? null : Number(announced);
   return {
     port,
     lines,

@@ -1,6 +1,8 @@
 // Entry script: the start-up intents and analytics first, then the root into "root".
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
+import { isDesktopHost } from "./host/host";
+import { installAgentStub } from "./requests/agent/lazy";
 import { createQueryClient } from "./server";
 import { signInIntegration } from "./server/auth/integration";
 import { startAnalytics, track } from "./shell/analytics";
@@ -18,6 +20,9 @@ captureMigrateIntent();
 captureTemplateIntent();
 // Before the first paint, so the stored theme never flashes the default one.
 applyTheme(useShellStore.getState().theme);
+
+// In a browser page local requests go through the agent on this computer; the host has its own road.
+if (!isDesktopHost()) installAgentStub();
 
 // Sign-in completion hands the organisation's module map and its events to the shell.
 signInIntegration.publishModules = (map) => useShellStore.getState().setModuleVisibilityMap(map);

@@ -5,6 +5,7 @@ import { after, afterEach, before, beforeEach, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { startRun } from "./harness.mjs";
 import { sessionRecord } from "../lib/session.mjs";
+import { demoWorkspace } from "../../standin/handlers.mjs";
 
 let run;
 let tab;
@@ -21,7 +22,7 @@ afterEach(async () => {
   tab = undefined;
 });
 
-const org = { organizationId: "org-demo", workspaceId: "ws-demo" };
+const org = { organizationId: "org-demo", workspaceId: demoWorkspace.id };
 
 async function open(path = "/collections", { sessionChange = {}, storage = {} } = {}) {
   tab = await run.open(`${run.pageOrigin}${path}`, { storage: { "movrane.authSession": sessionRecord(sessionChange), ...storage } });
@@ -260,7 +261,7 @@ describe("history", () => {
 
 describe("opening", () => {
   it("a request the address names but nobody has shows the not-found page", async () => {
-    const page = await run.open(`${run.pageOrigin}/workspaces/ws-demo/requests/missing`, { storage: { "movrane.authSession": sessionRecord() } }).then((t) => ((tab = t), t.page));
+    const page = await run.open(`${run.pageOrigin}/workspaces/${demoWorkspace.id}/requests/missing`, { storage: { "movrane.authSession": sessionRecord() } }).then((t) => ((tab = t), t.page));
     await page.waitForSelector(".collections-not-found");
     assert.equal(
       await page.textContent(".collections-not-found p"),
@@ -284,7 +285,7 @@ describe("opening", () => {
     assert.equal(await page.locator('.request-tab button[aria-selected="true"]').textContent(), "Grant role");
     // Shop, Users and Admin stay open; Other was never opened.
     assert.equal(await row(page, "request", grant.id).isVisible(), true);
-    const view = JSON.parse(await page.evaluate(() => localStorage.getItem("quelvar:collections-view:org-demo:ws-demo")));
+    const view = JSON.parse(await page.evaluate((key) => localStorage.getItem(key), `quelvar:collections-view:org-demo:${demoWorkspace.id}`));
     assert.deepEqual([view.activeRequestId, view.activeTab, view.openRequestIds], [grant.id, "Params", [grant.id, list.id]]);
   });
 

@@ -4,6 +4,7 @@
 import { execFileSync } from "node:child_process";
 import { mkdtempSync, readFileSync, rmSync, statSync } from "node:fs";
 import { createServer } from "node:http";
+import { createServer as createTlsServer } from "node:https";
 import { tmpdir } from "node:os";
 import { extname, join, normalize } from "node:path";
 import { fileURLToPath } from "node:url";
@@ -27,16 +28,28 @@ const contentTypes = {
   ".webmanifest": "application/manifest+json",
 };
 
-/** Serves a build; unknown paths get index.html, as the hosted app's server does. */
-function serveBuild(dir) {
-  const server = createServer((req, res) => {
+/** The hosted web app's built-in origin, which the desktop's agent always allows. */
+export const appOrigin = "https://app.quelvar.example";
+
+/** Serves a build (over TLS when `tls` holds a key and certificate); unknown paths get index.html, as the hosted app's server does. */
+function serveBuild(dir, tls) {
+  const handler = (req, res) => {
     const path = normalize(decodeURIComponent(new URL(req.url ?? "/", "http://page").pathname));
     let file = join(dir, path);
     if (!file.startsWith(dir) || !isFile(file)) file = isFile(join(file, "index.html")) ? join(file, "index.html") : join(dir, "index.html");
     res.writeHead(200, { "content-type": contentTypes[extname(file)] ?? "application/octet-stream" });
     res.end(readFileSync(file));
-  });
+  };
+  const server = tls ? createTlsServer(tls, handler) : createServer(handler);
   return new Promise((resolve) => server.listen(0, "127.0.0.1", () => resolve(server)));
+}
+
+/** A throw-away certificate for the app origin's host name, made in `dir`. */
+function appCertificate(dir) {
+  const host = new URL(appOrigin).hostname;
+  execFileSync("openssl", ["req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1", "-subj", `/CN=${host}`,
+    "-keyout", join(dir, "key.pem"), "-out", join(dir, "cert.pem"), "-addext", `subjectAltName=DNS:${host}`], { stdio: "ignore" });
+  return { key: readFileSync(join(dir, "key.pem")), cert: readFileSync(join(dir, "cert.pem")) };
 }
 
 function isFile(path) {
@@ -50,12 +63,16 @@ function isFile(path) {
 /**
  * Starts a run. `cloudApiUrl(standin)` chooses the address built in as the cloud address (the
  * stand-in's API address by default); `buildEnv(standin, pageOrigin)` adds further build inputs;
- * `pages` ({name: path below ui/}) adds test pages of an area to the build, served at that path.
+ * `pages` ({name: path below ui/}) adds test pages of an area to the build, served at that path;
+ * `flags` are Chromium switches beyond the fixed ones (a software WebGL, say).
+ * With `atAppOrigin` the build is served as the hosted web app, at `appOrigin` (mapped onto the
+ * local server, with a throw-away certificate), so the agents on this computer accept the page.
  */
-export async function startRun({ cloudApiUrl = (s) => s.apiUrl, buildEnv = () => ({}), pages: extraPages = {}, flags = [] } = {}) {
+export async function startRun({ cloudApiUrl = (s) => s.apiUrl, buildEnv = () => ({}), pages: extraPages = {}, atAppOrigin = false, flags = [] } = {}) {
   const dir = mkdtempSync(join(tmpdir(), "quelvar-browser-"));
-  const pages = await serveBuild(dir);
-  const pageOrigin = `http://127.0.0.1:${pages.address().port}`;
+  const certDir = atAppOrigin ? mkdtempSync(join(tmpdir(), "quelvar-browser-cert-")) : undefined;
+  const pages = await serveBuild(dir, certDir && appCertificate(certDir));
+  const pageOrigin = atAppOrigin ? appOrigin : `http://127.0.0.1:${pages.address().port}`;
   const standin = await startStandin({ origins: [pageOrigin] });
 
   execFileSync("npm", ["run", "--silent", "gen"], { cwd: ui, stdio: "inherit" });
@@ -91,7 +108,10 @@ export async function startRun({ cloudApiUrl = (s) => s.apiUrl, buildEnv = () =>
     }
   }
 
-  const browser = await chromium.launch({ executablePath: chromiumPath(), headless: true, args: [...chromiumFlags, ...flags] });
+  const mapped = atAppOrigin
+    ? [`--host-resolver-rules=MAP ${new URL(appOrigin).hostname} 127.0.0.1:${pages.address().port}`, "--ignore-certificate-errors"]
+    : [];
+  const browser = await chromium.launch({ executablePath: chromiumPath(), headless: true, args: [...chromiumFlags, ...mapped, ...flags] });
 
   return {
     standin,
@@ -127,6 +147,7 @@ export async function startRun({ cloudApiUrl = (s) => s.apiUrl, buildEnv = () =>
       await standin.close();
       await new Promise((resolve) => pages.close(resolve));
       rmSync(dir, { recursive: true, force: true });
+      if (certDir) rmSync(certDir, { recursive: true, force: true });
     },
   };
 }

@@ -5,6 +5,7 @@ import { after, afterEach, before, beforeEach, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { startRun } from "./harness.mjs";
 import { sessionRecord } from "../lib/session.mjs";
+import { demoWorkspace } from "../../standin/handlers.mjs";
 
 let run;
 let tab;
@@ -134,6 +135,8 @@ describe("paths", () => {
   });
 
   it("an unknown kind of workspace path shows Page not found", async () => {
+    // No server workspace: the active one is this computer's own.
+    run.standin.state.workspaces.clear();
     const page = await open("/workspaces/abc/teams/x");
     await page.waitForSelector('.problem-card[data-problem="page-not-found"]');
     const card = await page.textContent(".problem-card");
@@ -166,7 +169,8 @@ describe("paths", () => {
     assert.equal(await address(page), "/tests");
     await page.goBack();
     await page.waitForFunction(() => document.querySelector(".rail-button[aria-current=page]")?.dataset.module === "collections");
-    assert.equal(await address(page), "/collections");
+    // The seeded workspace is a server one: its collections have its own address.
+    assert.equal(await address(page), `/workspaces/${demoWorkspace.id}/collections`);
     await page.goForward();
     await page.waitForFunction(() => document.querySelector(".rail-button[aria-current=page]")?.dataset.module === "tests");
   });
@@ -255,12 +259,12 @@ describe("workspace picker", () => {
         assert.match(text, /Workspace delete failed/);
         assert.match(text, /Only owners delete\./);
         assert.match(text, /Only the workspace creator can delete it\..*Check backend permissions and try again\./s);
-        assert.equal(run.standin.state.workspaces.has("ws-demo"), true);
+        assert.equal(run.standin.state.workspaces.has(demoWorkspace.id), true);
       }
     }
     await page.waitForFunction(() => document.querySelector(".picker-button")?.textContent === "Main workspace");
-    assert.equal(run.standin.state.workspaces.has("ws-demo"), false);
-    assert.deepEqual(run.standin.callsTo("DeleteWorkspace").at(-1).request, { id: "ws-demo", organizationId: "org-demo" });
+    assert.equal(run.standin.state.workspaces.has(demoWorkspace.id), false);
+    assert.deepEqual(run.standin.callsTo("DeleteWorkspace").at(-1).request, { id: demoWorkspace.id, organizationId: "org-demo" });
   });
 
   it("Escape closes the confirmation first, then the picker", async () => {

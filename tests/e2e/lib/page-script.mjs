@@ -18,6 +18,8 @@ export async function buildPageScript(entry, name, { cloudApiUrl = "https://api.
       root: ui,
       configFile: join(ui, "vite.config.ts"),
       logLevel: "warn",
+      // A library build leaves this to its user; React reads it (the pairing dialog).
+      define: { "process.env.NODE_ENV": JSON.stringify("production") },
       build: {
         write: false,
         minify: false,

@@ -9,7 +9,7 @@ import { createServerTransport } from "../server/transport";
 import { setClientTransport } from "../server/clients";
 import { reloadShellStore, useShellStore } from "../shell/store";
 import { sessionRecord } from "../test/session";
-import { startStandinChild, type StandinChild } from "../test/standin";
+import { seededWorkspaceId, startStandinChild, type StandinChild } from "../test/standin";
 import { cachedTree, queryKeys } from "./data";
 import {
   type Context,
@@ -49,8 +49,8 @@ beforeEach(async () => {
   };
   setClientTransport(createServerTransport({ baseUrl: standin.apiUrl, clientKind: "web", clientVersion: "", token: () => "tok", sessionRules: false, fetch: wrapped }));
   client = new QueryClient({ defaultOptions: { queries: { retry: false } } });
-  context = { client, organizationId: "org-demo", workspaceId: "ws-demo" };
-  enterWorkspace("org-demo", "ws-demo");
+  context = { client, organizationId: "org-demo", workspaceId: seededWorkspaceId };
+  enterWorkspace("org-demo", seededWorkspaceId);
   markLoaded({});
 });
 afterEach(() => {
@@ -67,8 +67,8 @@ async function asBea(method: string, request: unknown): Promise<Record<string, u
 
 /** Loads the tree into the cache as the view does. */
 async function loadTree(): Promise<void> {
-  const { collections } = await quelvarClient().listCollections({ organizationId: "org-demo", workspaceId: "ws-demo" });
-  client.setQueryData(queryKeys.collections("org-demo", "ws-demo"), collections);
+  const { collections } = await quelvarClient().listCollections({ organizationId: "org-demo", workspaceId: seededWorkspaceId });
+  client.setQueryData(queryKeys.collections("org-demo", seededWorkspaceId), collections);
   for (const c of collections) {
     client.setQueryData(queryKeys.folders(c.id), (await quelvarClient().listFolders({ collectionId: c.id })).folders);
     client.setQueryData(queryKeys.requests(c.id), (await quelvarClient().listRequests({ collectionId: c.id })).requests);
@@ -80,7 +80,7 @@ const status = () => useCollectionsStore.getState().status.text;
 
 /** A stored request opened in a tab: its draft and base. */
 async function storedRequest(name = "Get user", url = "/users/1") {
-  const { collection } = await quelvarClient().createCollection({ organizationId: "org-demo", workspaceId: "ws-demo", name: "Shop" });
+  const { collection } = await quelvarClient().createCollection({ organizationId: "org-demo", workspaceId: seededWorkspaceId, name: "Shop" });
   const { request } = await quelvarClient().saveRequest({ request: { name, url, collectionId: collection!.id, protocol: 1, method: "GET", settingsJson: "{}" } });
   await loadTree();
   putDraft(draftFromRequest(request!), false);
@@ -95,11 +95,11 @@ describe("creating collections", () => {
       expect(status()).toBe("Collection created.");
       await loadTree();
     }
-    expect(cachedTree(client, "org-demo", "ws-demo").collections.map((c) => c.name)).toEqual(["New collection", "New collection 2", "New collection 3"]);
+    expect(cachedTree(client, "org-demo", seededWorkspaceId).collections.map((c) => c.name)).toEqual(["New collection", "New collection 2", "New collection 3"]);
   });
 
   it("retries once with the time when the server refuses the name as a duplicate, and only then", async () => {
-    await asBea("CreateCollection", { organizationId: "org-demo", workspaceId: "ws-demo", name: "New collection" });
+    await asBea("CreateCollection", { organizationId: "org-demo", workspaceId: seededWorkspaceId, name: "New collection" });
     await createCollection(context, "");
     const names = (await standin.calls()).filter((c) => c.path.endsWith("/CreateCollection")).map((c) => (c.request as { name: string }).name);
     expect(names.length).toBe(2);
@@ -205,9 +205,9 @@ describe("saving a request", () => {
 describe("moving and updating", () => {
   it("a request dragged to another collection is saved there against its old version", async () => {
     const { request } = await storedRequest();
-    const { collection: other } = await quelvarClient().createCollection({ organizationId: "org-demo", workspaceId: "ws-demo", name: "Other" });
+    const { collection: other } = await quelvarClient().createCollection({ organizationId: "org-demo", workspaceId: seededWorkspaceId, name: "Other" });
     await loadTree();
-    const index = treeIndex(cachedTree(client, "org-demo", "ws-demo"));
+    const index = treeIndex(cachedTree(client, "org-demo", seededWorkspaceId));
     await performMove(context, movePlan({ kind: "request", id: request.id }, { kind: "collection", id: other!.id }, index));
     const last = (await saves()).slice(-1)[0];
     expect([last.expectedVersion, (last.request as { collectionId: string }).collectionId, status()]).toEqual(["1", other!.id, "Request moved."]);
@@ -225,7 +225,7 @@ describe("moving and updating", () => {
     const { folder: a } = await quelvarClient().createFolder({ organizationId: "org-demo", collectionId: collection.id, name: "A" });
     const { folder: b } = await quelvarClient().createFolder({ organizationId: "org-demo", collectionId: collection.id, name: "B" });
     await loadTree();
-    const index = treeIndex(cachedTree(client, "org-demo", "ws-demo"));
+    const index = treeIndex(cachedTree(client, "org-demo", seededWorkspaceId));
     await performMove(context, movePlan({ kind: "folder", id: b!.id }, { kind: "folder", id: a!.id }, index));
     const [update] = (await standin.calls()).filter((c) => c.path.endsWith("/UpdateFolder")).map((c) => c.request as { folder: { parentId: string }; expectedVersion: string });
     expect([update.folder.parentId, update.expectedVersion, status()]).toEqual([a!.id, "1", "Folder moved."]);
@@ -236,7 +236,7 @@ describe("moving and updating", () => {
     await asBea("UpdateCollection", { collection: { ...jsonOf(collection), description: "Bea's" }, expectedVersion: "1" });
     await renameItem(context, { kind: "collection", id: collection.id }, " Store ");
     expect(status()).toBe("Collection updated.");
-    const { collections } = await quelvarClient().listCollections({ organizationId: "org-demo", workspaceId: "ws-demo" });
+    const { collections } = await quelvarClient().listCollections({ organizationId: "org-demo", workspaceId: seededWorkspaceId });
     expect([collections[0].name, collections[0].description]).toEqual(["Store", "Bea's"]);
 
     await loadTree();

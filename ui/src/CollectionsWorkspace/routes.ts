@@ -1,6 +1,6 @@
 // The address grammar of one workspace's collections: workspace and resource paths with their
 // tab, the request redirect, and what a path parses to. Pure: no state, no calls.
-import { isUuid } from "../shell/workspaces";
+import { isUuid } from "../shell/workspaceIds";
 
 export type ResourceKind = "collection" | "environment" | "folder" | "request" | "run";
 

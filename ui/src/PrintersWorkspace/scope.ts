@@ -1,6 +1,6 @@
 // Which backend organisation and workspace the printers belong to: the session's organisation and
 // the active workspace when it is a server workspace (a UUID of versions 1 to 5), else none.
-import { isUuid } from "../shell/workspaces";
+import { isUuid } from "../shell/workspaceIds";
 import { texts } from "./strings";
 
 export interface PrinterScope {

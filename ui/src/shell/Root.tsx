@@ -1,7 +1,7 @@
 // The page's root: picks the page for the address (again on every "popstate") and mounts what
-// every page has: the consent banner in a browser and the history keys in the desktop, all inside
-// the one server-data cache.
-import { useEffect, useState, useSyncExternalStore, type ReactNode } from "react";
+// every page has: the consent banner in a browser, the history keys and the approval dialog for
+// sites that ask to use the agent in the desktop, all inside the one server-data cache.
+import { lazy, Suspense, useEffect, useState, useSyncExternalStore, type ReactNode } from "react";
 import { QueryClientProvider, type QueryClient } from "@tanstack/react-query";
 import { isDesktopHost } from "../host/host";
 import { ConsentBanner } from "./ConsentBanner";
@@ -11,6 +11,9 @@ import { rootChoice, type PageKind } from "./rootChoice";
 import { useShellStore } from "./store";
 import { applyTheme } from "./themes";
 import { SessionGate } from "../server/auth/SessionGate";
+
+// Only the desktop has approvals to answer; its dialog loads there on first render.
+const ApprovalDialog = lazy(() => import("./ApprovalDialog").then((m) => ({ default: m.ApprovalDialog })));
 
 function subscribe(listener: () => void): () => void {
   window.addEventListener("popstate", listener);
@@ -56,6 +59,11 @@ export function Root({ queryClient }: { queryClient: QueryClient }) {
     <QueryClientProvider client={queryClient}>
       <Page kind={kind} />
       {!desktop && <ConsentBanner />}
+      {desktop && (
+        <Suspense fallback={null}>
+          <ApprovalDialog />
+        </Suspense>
+      )}
     </QueryClientProvider>
   );
 }

@@ -1,8 +1,8 @@
 // ask(): a modal confirmation in its own root over the page, resolving to the user's answer.
 // The confirm button takes the focus; on closing, the focus goes back where it was.
 import { useLayoutEffect, useRef } from "react";
-import { createRoot } from "react-dom/client";
 import { pushEscape } from "./escape";
+import { openOverlay } from "./overlay";
 import { texts } from "./strings";
 
 export interface AskOptions {
@@ -45,24 +45,12 @@ function AskDialog({ message, options, done }: { message: string; options: AskOp
 }
 
 export function ask(message: string, options: AskOptions = {}): Promise<boolean> {
-  const previous = document.activeElement instanceof HTMLElement ? document.activeElement : null;
-  const host = document.createElement("div");
-  host.className = "ask-root";
-  document.body.appendChild(host);
-  const root = createRoot(host);
   return new Promise((resolve) => {
-    let closed = false;
+    let close = () => {};
     const done = (answer: boolean) => {
-      if (closed) return;
-      closed = true;
-      // Unmounted after the current event so React is not torn down inside its own handler.
-      queueMicrotask(() => {
-        root.unmount();
-        host.remove();
-        previous?.focus();
-      });
+      close();
       resolve(answer);
     };
-    root.render(<AskDialog message={message} options={options} done={done} />);
+    close = openOverlay("ask-root", <AskDialog message={message} options={options} done={done} />);
   });
 }

@@ -50,6 +50,16 @@ export const texts = {
     decline: "Decline",
     accept: "Accept",
   },
+
+  approval: {
+    title: (site: string) => `Allow ${site} to send requests from this computer?`,
+    text: (origin: string) =>
+      `The Quelvar web app at ${origin} wants to send requests through Quelvar Desktop. They can reach localhost, your network and VPN, with your cookies and headers as written.`,
+    sameCode: "Allow it only if the web app shows the same code:",
+    later: "You can remove the site later in Settings | Profile | Web app.",
+    deny: "Deny",
+    allow: "Allow",
+  },
 } as const;
 
 /** "1 module", "{n} modules". */

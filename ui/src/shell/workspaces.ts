@@ -3,13 +3,6 @@
 import type { Workspace as ServerWorkspace } from "../gen/movrane/workspaces/v1/workspaces_pb.js";
 import { allModulesOn, type VisibilityMap } from "./modules";
 
-const uuidPattern = /^[0-9a-f]{8}-[0-9a-f]{4}-[1-5][0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/i;
-
-/** Server workspaces have UUIDs (versions 1 to 5); local ones ("workspace:...") do not. */
-export function isUuid(id: string): boolean {
-  return uuidPattern.test(id);
-}
-
 export type MemberRole = "owner" | "admin" | "developer" | "viewer";
 export type GrantRole = "admin" | "developer" | "viewer";
 

@@ -17,23 +17,27 @@ export function toHttpRequest(input: SendInput): HttpRequest {
   };
 }
 
-export function fromHttpResponse(response: HttpResponse, sentVia: SentVia): SendResult {
-  const result: SendResult = {
+/** The host's response as the send result of a road that adds its own `sentVia`. */
+export function responseResult(response: HttpResponse): Omit<SendResult, "sentVia"> {
+  const result: Omit<SendResult, "sentVia"> = {
     body: base64ToBytes(response.bodyBase64 ?? ""),
     durationMs: response.durationMs,
     headers: response.headers ?? [],
     status: response.status,
     statusCode: response.statusCode,
     truncated: response.truncated === true,
-    sentVia,
   };
   const timings = normaliseTimings(response.timings);
   if (timings) result.timings = timings;
   return result;
 }
 
+export function fromHttpResponse(response: HttpResponse, sentVia: SentVia): SendResult {
+  return { ...responseResult(response), sentVia };
+}
+
 /** Adds the whole-body events when the answer is an event stream that says whether it was stopped. */
-export function withStreamEvents(result: SendResult, streamStopped: boolean | undefined, seen: SseEvent[], fallbackMs: number): SendResult {
+export function withStreamEvents<R extends Omit<SendResult, "sentVia">>(result: R, streamStopped: boolean | undefined, seen: SseEvent[], fallbackMs: number): R {
   if (streamStopped === undefined || !isEventStreamType(contentTypeOf(result.headers))) return result;
   return { ...result, sseEvents: finalEvents(result.body, seen, fallbackMs), streamStopped };
 }

@@ -10,9 +10,24 @@ export class DesktopAgentError extends CodedError {
   }
 }
 
-export interface DesktopAgentStatus {
-  available: boolean;
+export type DesktopAgentKind = "desktop" | "cli";
+
+/** An agent that answered on one of the fixed ports. */
+export interface FoundDesktopAgent {
+  available: true;
+  port: number;
+  paired: boolean;
+  version: string;
+  /** Speaks an older protocol than this interface; never blocks a call. */
+  outdated: boolean;
+  grpc: boolean;
+  sse: boolean;
+  kind: DesktopAgentKind;
+  /** How texts name it: "Quelvar Desktop" or "the Quelvar agent". */
+  name: string;
 }
+
+export type DesktopAgentStatus = { available: false } | FoundDesktopAgent;
 
 export interface DesktopAgent {
   status(force?: boolean): Promise<DesktopAgentStatus>;

@@ -5,6 +5,7 @@ import { Code, ConnectError, createClient, createRouterTransport, type ServiceIm
 import { QuelvarService } from "../../gen/movrane/quelvar/v1/quelvar_pb.js";
 import { installFakeBridge, type FakeBridge } from "../../host/fake";
 import { absentAgent, DesktopAgentError, useDesktopAgent } from "./desktop";
+import { foundAgent } from "./fake-agent";
 import { executeGrpc, inspectGrpc, loadSchemaFromUrl, useGrpcServerClient } from "./grpc";
 import { desktopAgentMissingText, reflection404Text, serverCannotReachGrpcText } from "./strings";
 import type { GrpcRequest, ReflectionRequest } from "./types";
@@ -132,7 +133,7 @@ describe("in a browser page", () => {
   it("an available agent runs private targets; its 404 is replaced too", async () => {
     useDesktopAgent({
       ...absentAgent,
-      status: async () => ({ available: true }),
+      status: async () => foundAgent(),
       grpcExecute: async () => answer,
       grpcInspect: async () => {
         throw new Error("rpc error: HTTP status code 404");

@@ -6,6 +6,7 @@ import { installFakeBridge } from "../../host/fake";
 import { absentAgent, DesktopAgentError, useDesktopAgent } from "./desktop";
 import { ExtensionError, resetExtensionStatus } from "./extension";
 import { installFakeExtension, type FakeExtension } from "./fake-extension";
+import { foundAgent } from "./fake-agent";
 import { useCaptureHook } from "./capture";
 import { bestLocalRoad, chooseRoad, route } from "./route";
 import { desktopAgentMissingText, extensionMissingText, serverCannotReachText } from "./strings";
@@ -32,7 +33,7 @@ function agent(available: boolean) {
     ...absentAgent,
     status: async () => {
       agentProbes += 1;
-      return { available };
+      return available ? foundAgent() : { available: false };
     },
   });
 }

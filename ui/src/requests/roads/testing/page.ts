@@ -59,6 +59,10 @@ async function sendAuthorized(plain: PlainInput, auth: PlainAuth) {
   const sent = authorizedInput({ ...prepared, timeoutMs: authorization.timeoutMs }, applied);
   return { result: plainResult(await sender(sent)), sentHeaders: sent.headers, sentUrl: sent.url, hops };
 }
+import { isDesktopHost } from "../../../host/host";
+import { installPageClient } from "../../agent/pageAgent";
+import { disconnect, execute, pageAgent } from "../../agent/client";
+import { pageEnvironment } from "../../agent/environment";
 
 /** The HTTP form of a SOAP draft as plain input: its enabled header rows, method and envelope. */
 function soapInput(version: "1.1" | "1.2", action: string, method: string, url: string): PlainInput {
@@ -181,6 +185,12 @@ const quelvarRoads = {
       const authorizationHeaders = grpcAuthorizationMetadata(authorizationOf(auth), resolverOf(auth.variables));
       return executeGrpc(buildGrpcRequest(source, { resolve: resolverOf(auth.variables), authorizationHeaders }).request);
     }),
+  /** The local agent client itself: its status and disconnecting. */
+  agent: {
+    status: (force = false) => outcome(() => pageAgent.status(force)),
+    execute: (plain: PlainInput) => outcome(async () => plainResult({ ...(await execute(input(plain), pageEnvironment())), sentVia: "desktop" })),
+    disconnect: () => outcome(() => disconnect()),
+  },
   /** For the benchmark: the conversion and the parser alone. */
   internals: { fromHttpResponse, parseEventStream },
 };
@@ -190,4 +200,6 @@ declare global {
     quelvarRoads?: typeof quelvarRoads;
   }
 }
+// As in the page's start-up: a browser page reaches the agent on this computer, the host never.
+if (!isDesktopHost()) installPageClient();
 window.quelvarRoads = quelvarRoads;
