@@ -1,6 +1,8 @@
 // The G-code reader as tables: line types, positioning and extrusion modes, word forms, which codes
 // move (G92 and arcs among them), layers and their order, the drawing caps, bounds, progress and
 // the chunked decoding.
+import { readFileSync } from "node:fs";
+import { join } from "node:path";
 import { describe, expect, it } from "vitest";
 import { decodeChunkBytes, GcodeScanner, lineTypeOf, parseGcode, type GcodeParseResult } from "./gcode";
 
@@ -194,5 +196,17 @@ describe("decoding and progress", () => {
     const result = parse("G1 Z0.2\r\nG1 X1 E1\r\n\r\nG1 X2 E2\r\n");
     expect(result.layers[0].segments.map((s) => s.lineNumber)).toEqual([2, 4]);
     expect(result.lineCount).toBe(4);
+  });
+});
+
+describe("the sliced fixture", () => {
+  it("has the 100 layers its README counts, every one extruding", () => {
+    const bytes = new Uint8Array(readFileSync(join(process.cwd(), "src/PrintersWorkspace/preview/fixtures/cube20.gcode")));
+    const result = parseGcode(bytes);
+    expect(result.layers).toHaveLength(100);
+    expect(result.layers[0].zMm).toBe(0.2);
+    expect(result.layers[99].zMm).toBe(20);
+    expect(result.layers.filter((l) => l.zMm !== 5).every((l) => l.extrusionMm > 0)).toBe(true);
+    expect(result.bounds.maxZ).toBe(20);
   });
 });

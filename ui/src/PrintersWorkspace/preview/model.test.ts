@@ -1,5 +1,7 @@
 // Model parsing: binary and ASCII STL, thinning, and a 3MF table (root model, transforms,
 // components across parts with or without the production prefix, cycles, fallbacks, failures).
+import { readFileSync } from "node:fs";
+import { join } from "node:path";
 import { describe, expect, it, vi } from "vitest";
 import { strToU8, zipSync } from "fflate";
 import { applyTransform, composeTransforms, meshBounds, parseModel, thinTriangles } from "./model";
@@ -61,6 +63,13 @@ describe("STL", () => {
     expect(mesh.normals.length).toBe(mesh.positions.length);
     expect(Math.hypot(mesh.normals[0], mesh.normals[1], mesh.normals[2])).toBeCloseTo(1, 5);
     expect(progress).toEqual(["Parsing STL model...", "Reading STL mesh...", "Calculating STL normals...", "Extracting mesh buffers...", "Preparing 1 mesh(es) for canvas..."]);
+  });
+
+  it.each([["cube20-binary.stl"], ["cube20-ascii.stl"]])("reads the openscad fixture %s", (name) => {
+    const bytes = readFileSync(join(process.cwd(), "src/PrintersWorkspace/preview/fixtures", name));
+    const [mesh] = parseModel("stl", bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.byteLength) as ArrayBuffer);
+    expect(mesh.sourceTriangles).toBe(12);
+    expect(meshBounds([mesh])).toEqual({ min: [0, 0, 0], max: [20, 20, 20] });
   });
 
   it("draws 100,000 of 300,000 triangles, every third", () => {
