@@ -78,7 +78,11 @@ export function Viewer({ scope, printer }: { scope: PrinterScope | null; printer
             onChange={(e) => {
               const file = e.target.files?.[0];
               e.target.value = "";
-              if (file) void openLocalFile(file, scope, printer);
+              if (file) {
+                void openLocalFile(file, scope, printer).then((loaded) => {
+                  if (loaded) setSource(loaded === "model" ? "loaded_model" : "gcode_preview");
+                });
+              }
             }}
           />
         </label>
@@ -94,6 +98,15 @@ export function Viewer({ scope, printer }: { scope: PrinterScope | null; printer
         </label>
       )}
       {shownMode === "model" && !meshes && <p className="printers-muted">{previewTexts.noModel}</p>}
+      {shownMode === "model" && meshes && (
+        <p className="printers-muted" data-model-info>
+          {previewTexts.modelInfo(
+            meshes.length,
+            meshes.reduce((n, m) => n + m.renderedTriangles, 0),
+            meshes.reduce((n, m) => n + m.sourceTriangles, 0),
+          )}
+        </p>
+      )}
       {shownMode !== "model" && !preview && <p className="printers-muted">{previewTexts.noPreview}</p>}
       <SceneView preview={preview} meshes={meshes} mode={shownMode} scope={solidScope} layer={layer} geometry={geometry} />
     </section>

@@ -133,11 +133,20 @@ function modelWorkers() {
   return modelClient;
 }
 
-/** Opens a file the user chose for the selected printer; every outcome ends in a status line. */
-export async function openLocalFile(file: File, scope: PrinterScope | null, printer: Printer | null): Promise<void> {
+/**
+ * Opens a file the user chose for the selected printer; every outcome ends in a status line.
+ * Resolves with what was loaded ("gcode" or "model"), or null.
+ */
+export async function openLocalFile(file: File, scope: PrinterScope | null, printer: Printer | null): Promise<"gcode" | "model" | null> {
   const kind = fileKind(file.name);
-  if (kind === null) return showMessage(previewTexts.wrongFile, "error");
-  if (printer === null || scope === null) return showMessage(kind.kind === "gcode" ? previewTexts.gcodeNeedsPrinter : previewTexts.modelNeedsPrinter, "error");
+  if (kind === null) {
+    showMessage(previewTexts.wrongFile, "error");
+    return null;
+  }
+  if (printer === null || scope === null) {
+    showMessage(kind.kind === "gcode" ? previewTexts.gcodeNeedsPrinter : previewTexts.modelNeedsPrinter, "error");
+    return null;
+  }
   const key = previewKey(scope.organizationId, scope.workspaceId, printer.id);
   const progress = (message: string) => showMessage(message);
   try {
@@ -147,13 +156,14 @@ export async function openLocalFile(file: File, scope: PrinterScope | null, prin
       const local = toLocalPreview(reply.preview as GcodeParseResult, file, printer.id);
       putPreview(key, { preview: local.preview, source: "gcode_preview" }, activeFileOf(printer));
       showMessage(local.message, "success");
-    } else {
-      const reply = await modelWorkers().run({ format: kind.format, bytes }, [bytes], progress, previewTexts.modelTimedOut(kind.format.toUpperCase()));
-      usePreviewStore.getState().setModel(key, reply.meshes as MeshBuffers[]);
+      return "gcode";
     }
+    const reply = await modelWorkers().run({ format: kind.format, bytes }, [bytes], progress, previewTexts.modelTimedOut(kind.format.toUpperCase()));
+    usePreviewStore.getState().setModel(key, reply.meshes as MeshBuffers[]);
+    return "model";
   } catch (error) {
-    if (error instanceof PreviewSuperseded) return;
-    showMessage(error instanceof Error ? error.message : String(error), "error");
+    if (!(error instanceof PreviewSuperseded)) showMessage(error instanceof Error ? error.message : String(error), "error");
+    return null;
   }
 }
 

@@ -39,4 +39,5 @@ export const previewTexts = {
   reindex: "Index again",
   noPreview: "No preview yet. Open a G-code, 3MF or STL file, or wait for the server's preview of the active file.",
   noModel: "No model loaded. Open a 3MF or STL file.",
+  modelInfo: (meshes: number, rendered: number, source: number) => `${meshes} mesh(es): ${rendered} of ${source} triangles drawn.`,
 } as const;
