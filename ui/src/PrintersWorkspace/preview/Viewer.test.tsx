@@ -18,6 +18,8 @@ import { openLocalFile } from "./flow";
 import { resetPreviews } from "./store";
 
 const workspaceId = "0b9c3a52-6f1d-4c37-9d0e-2f6a8b1c4d5e";
+// The whole workspace renders here (three.js among it): room for a machine busy with other suites.
+vi.setConfig({ testTimeout: 30_000 });
 
 function printer(id: string, filePath: string): Printer {
   return create(PrinterSchema, { id, name: `Printer ${id}`, runtime: create(PrinterRuntimeSnapshotSchema, { printState: "printing", filePath }) });
@@ -104,7 +106,7 @@ describe("the server preview", () => {
     };
     open();
     await view("p1");
-    await waitFor(() => expect(message()).toBe("Indexing failed."));
+    await waitFor(() => expect(message()).toBe("Indexing failed."), { timeout: 10_000 });
     expect(calls.map((c) => c.method)).toEqual(["GetGcodePreview", "IndexGcodePreview"]);
     expect(calls[0].request).toMatchObject({ printerId: "p1", fileName: "Parts/Cube.gcode", layerStart: 0, layerEnd: 0, maxSegmentsPerLayer: 0 });
     expect(calls[1].request).toMatchObject({ fileName: "Parts/Cube.gcode", maxBytes: 536_870_912n, maxSegments: 15_000_000n });

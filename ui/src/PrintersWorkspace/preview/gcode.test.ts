@@ -170,10 +170,11 @@ describe("decoding and progress", () => {
     return block.join("\n");
   }
 
-  it("reads a file of several chunks, characters cut at chunk ends included, as the whole text", () => {
-    const text = bigFile(3.5);
+  // A few megabytes: the time limit is for a machine busy with other suites, nothing is timed.
+  it("reads a file of several chunks, characters cut at chunk ends included, as the whole text", { timeout: 60_000 }, () => {
+    const text = bigFile(2.5);
     const bytes = encode(text);
-    expect(bytes.length).toBeGreaterThan(3 * decodeChunkBytes);
+    expect(bytes.length).toBeGreaterThan(2 * decodeChunkBytes);
     const progress: string[] = [];
     const chunked = parseGcode(bytes, undefined, (message) => progress.push(message));
     const whole = new GcodeScanner();

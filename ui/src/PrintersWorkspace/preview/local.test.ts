@@ -15,7 +15,8 @@ function layeredFile(layers: number, perLayer: number): Uint8Array {
 }
 
 describe("toLocalPreview", () => {
-  it("2,000 layers of 200 extrusions are thinned to 220,000 rendered paths", () => {
+  // 400,000 moves: the time limit is for a busy machine, nothing is timed.
+  it("2,000 layers of 200 extrusions are thinned to 220,000 rendered paths", { timeout: 60_000 }, () => {
     const bytes = layeredFile(2000, 200);
     const { preview, message } = toLocalPreview(parseGcode(bytes), file("tower.gcode", bytes.length), "p1");
     expect(message).toBe("Loaded local preview: 2000 layers. Optimized canvas uses 220000 rendered paths from 400000 parsed paths.");

@@ -54,7 +54,7 @@ describe("layers to build", () => {
     const before = layersFor(100, step - 1, 50, "all").reduce((sum, n) => sum + (Math.abs(n - 50) <= 2 ? 1400 : 4000), 0);
     expect(before).toBeGreaterThan(160_000);
     // The last layer alone is over the budget: no step helps.
-    const hopeless = Array.from({ length: 30 }, (_, i) => layer(0.2 * (i + 1), new Array(170_000).fill(wall)));
+    const hopeless = Array.from({ length: 30 }, (_, i) => layer(0.2 * (i + 1), i === 29 ? new Array(170_000).fill(wall) : [wall]));
     expect(chooseLayers(hopeless, 1, "all").step).toBe(28);
   });
 });

@@ -44,11 +44,10 @@ export function layersFor(count: number, step: number, current: number, scope: S
 
 /** The step, grown from the first one until the chosen layers' segments fit the budget. */
 export function chooseLayers(layers: readonly GcodePreviewLayer[], current: number, scope: SolidScope): { step: number; numbers: number[] } {
-  const cost = (numbers: number[]) =>
-    numbers.reduce((sum, n) => {
-      const segments = layers[n - 1].segments;
-      return sum + (Math.abs(n - current) <= 2 ? Math.min(segments.filter(isPrinted).length, nearLayerCap) : segments.filter(isWall).length);
-    }, 0);
+  // Counted once per layer: the step may grow many times over thousands of layers.
+  const wallCounts = layers.map((layer) => layer.segments.filter(isWall).length);
+  const nearCounts = layers.map((layer, i) => (Math.abs(i + 1 - current) <= 2 ? Math.min(layer.segments.filter(isPrinted).length, nearLayerCap) : 0));
+  const cost = (numbers: number[]) => numbers.reduce((sum, n) => sum + (Math.abs(n - current) <= 2 ? nearCounts[n - 1] : wallCounts[n - 1]), 0);
   let step = initialStep(layers.length);
   let numbers = layersFor(layers.length, step, current, scope);
   while (cost(numbers) > solidSegmentBudget && step < maxStep) {
