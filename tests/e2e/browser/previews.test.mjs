@@ -100,7 +100,19 @@ describe("local files", () => {
   it("reads the sliced cube in the worker with its progress, and every view mode draws it", async () => {
     seedVor();
     const page = await openViewer();
-    await choose(page, "cube20.gcode", readFileSync(new URL("cube20.gcode", fixtures)));
+    // The file's bytes are moved to the worker, not copied: after the send the page's buffer is empty.
+    await page.evaluate(() => {
+      const send = Worker.prototype.postMessage;
+      window.__sent = [];
+      Worker.prototype.postMessage = function (message, transfer) {
+        const buffers = (Array.isArray(transfer) ? transfer : []).filter((b) => b instanceof ArrayBuffer);
+        const before = buffers.map((b) => b.byteLength);
+        send.call(this, message, transfer);
+        window.__sent.push({ before, after: buffers.map((b) => b.byteLength), bytes: message.bytes === buffers[0] });
+      };
+    });
+    const cube = readFileSync(new URL("cube20.gcode", fixtures));
+    await choose(page, "cube20.gcode", cube);
     // Some of its layers have more than 140 paths, so the message goes on to say how many are drawn.
     await waitMessage(page, "Loaded local preview: 100 layers.");
     const seen = await messages(page);
@@ -108,6 +120,7 @@ describe("local files", () => {
     assert.ok(seen.includes("Parsing G-code outside the UI thread..."));
     assert.ok(seen.some((m) => /^Parsing G-code\.\.\. \d+%$/.test(m)), seen.join(" | "));
     assert.match(seen.at(-1), /^Loaded local preview: 100 layers\. Optimized canvas uses \d+ rendered paths from \d+ parsed paths\.$/);
+    assert.deepEqual(await page.evaluate(() => window.__sent), [{ before: [cube.length], after: [0], bytes: true }]);
     await page.getByText("Layer 100 / 100").waitFor();
     for (const mode of ["ghost", "path", "solid"]) {
       await page.locator(".printers-viewer-bar select").first().selectOption(mode);
