@@ -26,6 +26,7 @@ const contentTypes = {
   ".ico": "image/x-icon",
   ".json": "application/json",
   ".webmanifest": "application/manifest+json",
+  ".wasm": "application/wasm",
 };
 
 /** The hosted web app's built-in origin, which the desktop's agent always allows. */
