@@ -3,6 +3,7 @@
 import react from "@vitejs/plugin-react";
 import { defineConfig } from "vitest/config";
 import { readBuildInputs } from "./build-inputs.ts";
+import { scriptText } from "./script-text.ts";
 import { startBudget } from "./start-budget.ts";
 
 const inputs = readBuildInputs();
@@ -16,7 +17,9 @@ const inputs = readBuildInputs();
 const START_BUDGET_BYTES = 520_000;
 
 export default defineConfig({
-  plugins: [react(), startBudget(START_BUDGET_BYTES)],
+  plugins: [react(), scriptText(), startBudget(START_BUDGET_BYTES)],
+  // The script sandbox runs in a module worker, which bundles its engine's scripts the same way.
+  worker: { format: "es", plugins: () => [scriptText()] },
   base: "/",
   define: {
     __QUELVAR_VERSION__: JSON.stringify(inputs.version),
