@@ -11,6 +11,7 @@ import { printerLive, seedPrinterState, withPrinterHandlers } from "./printers.m
 import { seedBalanceState, withBalanceHandlers } from "./balances.mjs";
 import { seedCollectionState, tokenFor, withCollectionHandlers } from "./collections.mjs";
 import { gmailAuthorizePage, seedFlowState, setGmailAttempt, withFlowHandlers } from "./flows.mjs";
+import { seedFlowDraftState, withFlowDraftHandlers } from "./flowDrafts.mjs";
 
 const { Code, ConnectError } = connect;
 // The fault picked for a call, handed from the HTTP handler to the interceptor.
@@ -43,7 +44,7 @@ export async function startStandin({ port = 0, seed = true, origins = [], host =
   const calls = [];
   /** "Service/Method" (short or full service name) -> fault; see `fault()`. */
   const faults = new Map();
-  const state = { ...seedState(seed), ...seedWorkspaceState(), ...seedPrinterState(), ...seedFlowState(), ...seedBalanceState() };
+  const state = { ...seedState(seed), ...seedWorkspaceState(), ...seedPrinterState(), ...seedFlowState(), ...seedFlowDraftState(), ...seedBalanceState() };
   seedCollectionState(state, seed);
   state.identity = freshIdentity();
   const identity = identityExtension(state);
@@ -88,11 +89,14 @@ export async function startStandin({ port = 0, seed = true, origins = [], host =
 
   const handlers = withBalanceHandlers(
     state,
-    withFlowHandlers(
+    withFlowDraftHandlers(
       state,
-      withPrinterHandlers(
+      withFlowHandlers(
         state,
-        withCollectionHandlers(state, withWorkspaceHandlers(state, addRequestHandlers(dataHandlers(state), state, { streamHttp }))),
+        withPrinterHandlers(
+          state,
+          withCollectionHandlers(state, withWorkspaceHandlers(state, addRequestHandlers(dataHandlers(state), state, { streamHttp }))),
+        ),
       ),
     ),
   );
@@ -257,7 +261,7 @@ export async function startStandin({ port = 0, seed = true, origins = [], host =
     reset() {
       calls.length = 0;
       faults.clear();
-      Object.assign(state, seedState(seed), seedWorkspaceState(), seedPrinterState(), seedFlowState(), seedBalanceState());
+      Object.assign(state, seedState(seed), seedWorkspaceState(), seedPrinterState(), seedFlowState(), seedFlowDraftState(), seedBalanceState());
       seedCollectionState(state, seed);
       identity.reset();
       live.reset();
