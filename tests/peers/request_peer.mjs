@@ -7,6 +7,7 @@
 //   /soap-fault  a SOAP 1.1 fault with status 500
 //   /cr-chunk    an event stream whose first piece ends in CR, the LF in the next piece
 //   /big         20 MiB of filler
+//   /cookies     {"ok":true} with two Set-Cookie headers
 //   /__log       the recorded requests as JSON (not recorded itself); an entry gets `closed`
 //                when its connection is closed before the answer ended (the client went away)
 //   anything else  200 with the request as JSON
@@ -74,6 +75,10 @@ function answer(path, entry, res) {
     case "/soap-fault":
       res.writeHead(500, { "content-type": "text/xml; charset=utf-8" });
       res.end(soapFault);
+      return;
+    case "/cookies":
+      res.writeHead(200, [["content-type", "application/json"], ["set-cookie", "sid=abc123; HttpOnly"], ["set-cookie", "theme=dark"]]);
+      res.end('{"ok":true}');
       return;
     case "/big":
       res.writeHead(200, { "content-type": "application/octet-stream" });
