@@ -4,10 +4,6 @@
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
 #include <curl/curl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -19,56 +15,15 @@
 #include <vector>
 
 #include "app/commands.h"
+#include "http_server.h"
 #include "http_exec/crypto_provider.h"
 #include "shell/ipc/invocation.h"
-
-extern char** environ;
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The server process, started on first use and ended with the benchmark program.
-class Server {
- public:
-  Server() {
-    int out[2];
-    if (pipe(out) != 0) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    char program[] = QUELVAR_BENCH_HTTP_SERVER;
-    char* argv[] = {program, nullptr};
-    int failed = posix_spawn(&pid_, program, &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    if (failed != 0) {
-      pid_ = -1;
-      close(out[0]);
-      return;
-    }
-    FILE* stream = fdopen(out[0], "r");
-    if (stream && std::fscanf(stream, "PORT %d", &port_) != 1) port_ = 0;
-    if (stream) std::fclose(stream);
-  }
-  ~Server() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  int port() const { return port_; }
-
- private:
-  pid_t pid_ = -1;
-  int port_ = 0;
-};
-
-Server& server() {
-  static Server instance;
-  return instance;
-}
+quelvar::bench::HttpServer& server() { return quelvar::bench::HttpServer::shared(); }
 
 std::size_t keep(char* data, std::size_t size, std::size_t count, void* user) {
   static_cast<std::string*>(user)->append(data, size * count);

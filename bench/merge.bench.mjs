@@ -1,45 +1,9 @@
 // Benchmark of the merge module in Node: the line merge at its size bound against filling a table
 // of the same number of cells once, and a 2,000-request snapshot merge with 100 edits on each side
 // against a structured clone of the snapshot. Prints ratios from this one run; asserts nothing.
-import { execFileSync } from "node:child_process";
-import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
-import { tmpdir } from "node:os";
-import { join } from "node:path";
-import { fileURLToPath, pathToFileURL } from "node:url";
+import { bundleModule, medianMs } from "./bundle.mjs";
 
-const ui = fileURLToPath(new URL("../ui/", import.meta.url));
-
-async function bundleMerge() {
-  const vite = await import(pathToFileURL(join(ui, "node_modules/vite/dist/node/index.js")).href);
-  execFileSync("npm", ["run", "--silent", "gen"], { cwd: ui, stdio: "inherit" });
-  const out = await vite.build({
-    root: ui,
-    configFile: join(ui, "vite.config.ts"),
-    logLevel: "warn",
-    build: { write: false, minify: false, lib: { entry: join(ui, "src/disk/merge/index.ts"), formats: ["es"], fileName: "merge" } },
-  });
-  const code = (Array.isArray(out) ? out : [out]).flatMap((o) => o.output).find((o) => o.type === "chunk").code;
-  const dir = mkdtempSync(join(tmpdir(), "merge-bench-"));
-  try {
-    writeFileSync(join(dir, "merge.mjs"), code);
-    return await import(pathToFileURL(join(dir, "merge.mjs")).href);
-  } finally {
-    rmSync(dir, { recursive: true, force: true });
-  }
-}
-
-function medianMs(rounds, run) {
-  const times = [];
-  for (let round = 0; round < rounds; round += 1) {
-    const start = performance.now();
-    run();
-    times.push(performance.now() - start);
-  }
-  times.sort((a, b) => a - b);
-  return times[Math.floor(times.length / 2)];
-}
-
-const { lineMerge, merge } = await bundleMerge();
+const { lineMerge, merge } = await bundleModule("src/disk/merge/index.ts", "merge");
 const f = (n) => n.toFixed(2);
 
 // 2,000 × 2,000 lines, edited at both ends: the largest text the line merge still takes.

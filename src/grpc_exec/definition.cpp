@@ -122,6 +122,8 @@ support::Result<SchemaHandle> compile_definition(std::string_view text) {
   return SchemaHandle(std::move(schema));
 }
 
+std::span<const char* const> well_known_file_names() { return kWellKnownFiles; }
+
 std::optional<pb::FileDescriptorProto> well_known_file(std::string_view name) {
   for (const char* known : kWellKnownFiles) {
     if (name == known) return copy_of(known);

@@ -1,5 +1,5 @@
 // Reflection questions on grpc's generic stub with the v1 messages (v1alpha has the same wire
-// format), and the fetch loop: seed phase, repair passes, placeholders, one fresh pool.
+// format), and the fetch loop: seed phase, repair passes, placeholders and mends, one fresh pool.
 #include "grpc_exec/reflection.h"
 
 #include <unordered_set>
@@ -157,6 +157,7 @@ asio::awaitable<support::Result<SchemaHandle>> reflected_pool(grpc::Channel& cha
   }
 
   add_placeholders(map);
+  mend_served_files(map);
   auto schema = std::make_shared<Schema>();
   schema->pool = std::make_unique<pb::DescriptorPool>();
   BuildErrors errors;

@@ -1,5 +1,5 @@
 // Descriptor repair for schemas fetched by reflection: a file map that may name imports the
-// server never serves and types no file defines is mended with placeholder files.
+// server never serves, use types no file defines, lack imports or misname map entries is mended.
 #pragma once
 
 #include <functional>
@@ -47,6 +47,25 @@ UnresolvedReferences type_references(const FileMap& map);
 // Drops absent imports (remapping public and weak indexes), imports the definers of what a
 // file that lost an import uses, and adds "quelvar/missing/{package}.proto" placeholder files.
 void add_placeholders(FileMap& map);
+
+// What servers that derive their descriptors from schema objects of their own get wrong, mended
+// after add_placeholders, in this order:
+// - well-known types served in a form of their own (names, files) give way to the built-in file
+//   that defines them, which enters the map with its imports; served copies equal to the
+//   built-in ones stay;
+// - every file imports each other file that defines a type it uses but cannot see (never itself,
+//   never twice, never closing an import cycle);
+// - a map entry message that is not named "{PascalCase(field)}Entry" takes that name, and its
+//   field points at it again, unless another reference shares it or the name is taken.
+// A set the pool accepts as served, with well-known types as built in, comes out unchanged.
+void mend_served_files(FileMap& map);
+void adopt_well_known_files(FileMap& map);
+void import_used_files(FileMap& map);
+void rename_map_entries(FileMap& map);
+
+// The name the pool requires of the entry message of a map field: "counts_by_day" gives
+// "CountsByDayEntry".
+std::string map_entry_name(std::string_view field_name);
 
 // Every record once, after the records it imports; a cycle's first file comes last.
 std::vector<google::protobuf::FileDescriptorProto> dependency_order(FileMap map);

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -34,6 +35,8 @@ support::Result<SchemaHandle> compile_definition(std::string_view text);
 
 // The built-in copy of one of the twelve well-known-type files, by its import name.
 std::optional<google::protobuf::FileDescriptorProto> well_known_file(std::string_view name);
+// The import names of those twelve files.
+std::span<const char* const> well_known_file_names();
 
 // A new, empty message of the type; owned by the caller, valid while the schema lives.
 std::unique_ptr<google::protobuf::Message> new_message(const Schema& schema,

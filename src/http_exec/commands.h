@@ -12,7 +12,7 @@
 
 namespace quelvar::http {
 
-// Runs `request` (with `control`, when given) and answers, on the call's own thread, the IPC
+// Runs `request` (with `control`, when given) and answers, on the executor's loop thread, the IPC
 // reply text of the response or the executor's sentence unchanged. execute_http gives no
 // control: its call is never registered, so it cannot be stopped.
 void execute_http(HttpRequest request, std::optional<StreamControl> control,

@@ -1,12 +1,11 @@
-// The call: checks in their order (first failure wins), the header layer, our own redirect loop
-// over the transport's hops, and the filling of the response.
+// The call: checks in their order (first failure wins), the header layer, our own redirects over
+// the transport's hops, and the filling of the response.
 #include "http_exec/executor.h"
 
 #include <future>
 #include <memory>
 #include <system_error>
 #include <optional>
-#include <thread>
 #include <utility>
 
 #include "http_exec/crypto_provider.h"
@@ -140,94 +139,117 @@ HttpResponse fill_response(HopResult hop, Clock::time_point start, Clock::time_p
   return response;
 }
 
-HttpOutcome run(PreparedCall call, StreamControl* control) {
-  Transport transport;
-  Clock::time_point start = Clock::now();
-  std::optional<Clock::time_point> deadline = deadline_after(start, call.limit_ms);
-  for (int redirects = 0;; ++redirects) {
-    HopRequest hop;
-    hop.url = wire_url(call.url);
-    hop.method = call.method;
-    hop.header_lines = curl_header_lines(call.headers);
-    hop.body = &call.body;
-    hop.skip_tls_verification = call.skip_tls_verification;
-    hop.follow_redirects = call.follow_redirects;
-    hop.control = control;
-    hop.start = start;
-    HopResult result = transport.run_hop(hop, deadline);
-    Clock::time_point end = Clock::now();
+// One call from its first hop to its outcome. Each hop runs on the transport's loop and the next
+// step is taken there when the hop ends, so a call holds no thread while it waits.
+class Call : public std::enable_shared_from_this<Call> {
+ public:
+  Call(std::optional<StreamControl> control, std::function<void(HttpOutcome)> done)
+      : control_(std::move(control)), done_(std::move(done)) {}
 
+  void start(PreparedCall prepared) {
+    call_ = std::move(prepared);
+    start_ = Clock::now();
+    deadline_ = deadline_after(start_, call_.limit_ms);
+    send_hop();
+  }
+
+  // The control (sink and stop receiver) goes first: whoever learns the outcome finds the call
+  // no longer stoppable.
+  void finish(HttpOutcome outcome) {
+    if (!done_) return;  // answered already
+    control_.reset();
+    auto done = std::move(done_);
+    done_ = nullptr;
+    done(std::move(outcome));
+  }
+
+ private:
+  void send_hop() {
+    HopRequest hop;
+    hop.url = wire_url(call_.url);
+    hop.method = call_.method;
+    hop.header_lines = curl_header_lines(call_.headers);
+    hop.body = &call_.body;
+    hop.skip_tls_verification = call_.skip_tls_verification;
+    hop.follow_redirects = call_.follow_redirects;
+    hop.control = control_ ? &*control_ : nullptr;
+    hop.start = start_;
+    hop_url_ = hop.url;
+    transport_.start_hop(hop, deadline_, [self = shared_from_this()](HopResult result) {
+      try {
+        self->hop_ended(std::move(result));
+      } catch (...) {
+        self->finish(fail("Could not create the HTTP client: out of resources"));
+      }
+    });
+  }
+
+  void hop_ended(HopResult result) {
+    Clock::time_point end = Clock::now();
     switch (result.end) {
       case HopResult::End::kDeadline:
-        return fail(describe_error({FailureKind::kTimedOut, hop.url}));
+        return finish(fail(describe_error({FailureKind::kTimedOut, hop_url_})));
       case HopResult::End::kStopped: {
         // Only an event stream whose head is in ends normally; any other stop cancels the call.
-        if (!result.event_stream || !result.head.complete()) return fail("The request was cancelled");
-        HttpResponse response = fill_response(std::move(result), start, end);
+        if (!result.event_stream || !result.head.complete()) return finish(fail("The request was cancelled"));
+        HttpResponse response = fill_response(std::move(result), start_, end);
         response.stream_stopped = true;
-        return response;
+        return finish(std::move(response));
       }
       case HopResult::End::kNoClient:
-        return fail("Could not create the HTTP client: libcurl could not be set up");
+        return finish(fail("Could not create the HTTP client: libcurl could not be set up"));
       case HopResult::End::kFailed:
-        return fail(describe_error(
+        return finish(fail(describe_error(
             {classify_curl_code(result.curl_code, result.connection_up, result.head.complete()),
-             hop.url}));
+             hop_url_})));
       case HopResult::End::kRedirect: {
-        if (redirects == kMaxRedirects ||
-            !follow(call, result.head.status_code(), result.head.first("location").value_or(""))) {
-          return fail(describe_error({FailureKind::kRedirect, hop.url}));
+        if (redirects_ == kMaxRedirects ||
+            !follow(call_, result.head.status_code(), result.head.first("location").value_or(""))) {
+          return finish(fail(describe_error({FailureKind::kRedirect, hop_url_})));
         }
-        continue;
+        ++redirects_;
+        return send_hop();
       }
       case HopResult::End::kDone:
       case HopResult::End::kCut: {
-        if (!result.head.complete()) return fail(describe_error({FailureKind::kSending, hop.url}));
+        if (!result.head.complete()) return finish(fail(describe_error({FailureKind::kSending, hop_url_})));
         bool event_stream = result.event_stream;
-        HttpResponse response = fill_response(std::move(result), start, end);
+        HttpResponse response = fill_response(std::move(result), start_, end);
         if (event_stream) response.stream_stopped = false;
-        return response;
+        return finish(std::move(response));
       }
     }
   }
-}
 
-HttpOutcome run_request(const HttpRequest& request, StreamControl* control) {
-  install_crypto_provider();
-  auto prepared = prepare(request);
-  if (!prepared) return std::move(prepared).failure();
-  return run(std::move(prepared).value(), control);
-}
+  std::optional<StreamControl> control_;
+  std::function<void(HttpOutcome)> done_;
+  PreparedCall call_;
+  Transport transport_;
+  Clock::time_point start_{};
+  std::optional<Clock::time_point> deadline_;
+  int redirects_ = 0;
+  std::string hop_url_;
+};
 
 }  // namespace
 
 void execute_with(HttpRequest request, std::optional<StreamControl> control,
                   std::function<void(HttpOutcome)> done) {
-  struct Call {
-    HttpRequest request;
-    std::optional<StreamControl> control;
-    std::function<void(HttpOutcome)> done;
-
-    // The control (sink and stop receiver) goes first: whoever learns the outcome finds the
-    // call no longer stoppable.
-    void finish(HttpOutcome outcome) {
-      control.reset();
-      done(std::move(outcome));
-    }
-  };
-  auto call = std::make_shared<Call>(Call{std::move(request), std::move(control), std::move(done)});
+  std::shared_ptr<Call> call;
   try {
-    std::thread([call] {
-      std::optional<HttpOutcome> outcome;
-      try {
-        outcome.emplace(run_request(call->request, call->control ? &*call->control : nullptr));
-      } catch (...) {
-        outcome.emplace(fail("Could not create the HTTP client: out of resources"));
-      }
-      call->finish(std::move(*outcome));
-    }).detach();
+    call = std::make_shared<Call>(std::move(control), std::move(done));
+    install_crypto_provider();
+    auto prepared = prepare(request);
+    if (!prepared) {
+      // Answered on the loop like every other outcome, never inside this call.
+      post_to_loop([call, failure = std::move(prepared).failure()]() mutable { call->finish(std::move(failure)); });
+      return;
+    }
+    call->start(std::move(prepared).value());
   } catch (const std::system_error&) {
-    call->finish(fail("Could not create the HTTP client: no thread could be started"));
+    if (call) call->finish(fail("Could not create the HTTP client: no thread could be started"));
+  } catch (...) {
+    if (call) call->finish(fail("Could not create the HTTP client: out of resources"));
   }
 }
 

@@ -1,5 +1,5 @@
-// The hop runner on libcurl: per-hop settings, our header and body callbacks, and the wait loop
-// that keeps the call's own deadline.
+// The hop runner on libcurl: per-hop settings, our header and body callbacks, and the one loop
+// over a multi handle that drives every hop and keeps each call's own deadline and stop.
 #include "http_exec/transport.h"
 
 #include <curl/curl.h>
@@ -7,7 +7,10 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <future>
+#include <mutex>
 #include <string_view>
+#include <thread>
 #include <utility>
 
 #include "support/base64.h"
@@ -22,7 +25,7 @@ struct ListDeleter {
   void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
 
-// State the callbacks share with the loop; only the calling thread touches it.
+// State the callbacks share with the loop; only the loop's thread touches it once the hop runs.
 struct HopState {
   HopResult* result = nullptr;
   std::size_t body_limit = kBodyLimit;
@@ -121,39 +124,222 @@ long remaining_ms(std::optional<Clock::time_point> deadline) {
 
 }  // namespace
 
-struct Transport::Multi {
-  CURLM* handle = curl_multi_init();
-  ~Multi() { curl_multi_cleanup(handle); }
-};
+namespace {
 
-Transport::Transport() : multi_(std::make_unique<Multi>()) {}
-Transport::~Transport() = default;
-
-HopResult Transport::run_hop(const HopRequest& request, std::optional<Clock::time_point> deadline) {
+// One hop while the loop drives it: its handles, the callbacks' state, and who hears its end.
+struct LoopHop {
   HopResult result;
   HopState state;
+  std::unique_ptr<CURL, EasyDeleter> easy;
+  std::unique_ptr<curl_slist, ListDeleter> headers;
+  std::optional<Clock::time_point> deadline;
+  const StopReceiver* stop = nullptr;
+  std::shared_ptr<void> stop_watch;  // wakes the loop when the stop fires
+  std::function<void(HopResult)> done;
+};
+
+// The one multi handle and the thread that drives it. Made on first use and never destroyed,
+// like the task pool: leaving the process must not tear it down under running calls.
+class Loop {
+ public:
+  static Loop& shared() {
+    static Loop* const loop = new Loop;
+    return *loop;
+  }
+
+  // From any thread; the hop is added at the loop's next turn.
+  void start(std::unique_ptr<LoopHop> hop) {
+    {
+      std::lock_guard lock(mutex_);
+      incoming_.push_back(std::move(hop));
+    }
+    wake();
+  }
+
+  void post(std::function<void()> job) {
+    {
+      std::lock_guard lock(mutex_);
+      jobs_.push_back(std::move(job));
+    }
+    wake();
+  }
+
+  // Safe from any thread and under other locks: it only writes to the multi handle's wake pipe.
+  void wake() { curl_multi_wakeup(multi_); }
+
+ private:
+  Loop() : multi_(curl_multi_init()) { std::thread([this] { run(); }).detach(); }
+
+  void run() {
+    std::vector<LoopHop*> active;
+    std::vector<std::unique_ptr<LoopHop>> incoming;
+    std::vector<std::function<void()>> jobs;
+    for (;;) {
+      {
+        std::lock_guard lock(mutex_);
+        incoming.swap(incoming_);
+        jobs.swap(jobs_);
+      }
+      for (auto& job : jobs) run_safely(job);
+      jobs.clear();
+      for (auto& hop : incoming) {
+        LoopHop* raw = hop.release();
+        if (curl_multi_add_handle(multi_, raw->easy.get()) != CURLM_OK) {
+          end(raw, HopResult::End::kNoClient, CURLE_OK, false);
+          continue;
+        }
+        active.push_back(raw);
+      }
+      incoming.clear();
+      if (active.empty()) {
+        curl_multi_poll(multi_, nullptr, 0, 60'000, nullptr);
+        continue;
+      }
+
+      // A stop is looked at before the transfer's news, so one set before the first turn, or
+      // while the loop was busy, is never lost.
+      std::erase_if(active, [this](LoopHop* hop) {
+        if (!hop->stop || !hop->stop->is_stopped()) return false;
+        end(hop, HopResult::End::kStopped, CURLE_OK, true);
+        return true;
+      });
+
+      int running = 0;
+      if (curl_multi_perform(multi_, &running) != CURLM_OK) {
+        for (LoopHop* hop : active) end(hop, std::nullopt, CURLE_FAILED_INIT, true);
+        active.clear();
+        continue;
+      }
+      int left = 0;
+      while (CURLMsg* message = curl_multi_info_read(multi_, &left)) {
+        if (message->msg != CURLMSG_DONE) continue;
+        CURL* easy = message->easy_handle;
+        const CURLcode code = message->data.result;
+        auto found = std::find_if(active.begin(), active.end(),
+                                  [easy](LoopHop* hop) { return hop->easy.get() == easy; });
+        if (found == active.end()) continue;
+        LoopHop* hop = *found;
+        active.erase(found);
+        end(hop, std::nullopt, code, true);
+      }
+
+      // The deadline is checked after the transfer's own news, so a head and a deadline that
+      // are ready together count as a head. An event stream has no limit once its head is in.
+      const Clock::time_point now = Clock::now();
+      long wait = 1000;
+      std::erase_if(active, [this, now, &wait](LoopHop* hop) {
+        std::optional<Clock::time_point> limit = hop->result.event_stream ? std::nullopt : hop->deadline;
+        if (!limit) return false;
+        if (now >= *limit) {
+          end(hop, HopResult::End::kDeadline, CURLE_OK, true);
+          return true;
+        }
+        wait = std::min(wait, remaining_ms(limit));
+        return false;
+      });
+      curl_multi_poll(multi_, nullptr, 0, static_cast<int>(wait), nullptr);
+    }
+  }
+
+  static void run_safely(const std::function<void()>& job) {
+    try {
+      job();
+    } catch (...) {
+      // Whoever posted it answers its own failures; the loop carries on for everyone else.
+    }
+  }
+
+  // Ends the hop: `forced` when the loop ended it (deadline, stop), otherwise from libcurl's code.
+  void end(LoopHop* raw, std::optional<HopResult::End> forced, CURLcode code, bool added) {
+    std::unique_ptr<LoopHop> hop(raw);
+    HopResult& result = hop->result;
+    CURL* h = hop->easy.get();
+    curl_easy_getinfo(h, CURLINFO_HTTP_VERSION, &result.http_version);
+    if (added) curl_multi_remove_handle(multi_, h);
+    result.curl_code = code;
+    if (forced) {
+      result.end = *forced;
+    } else if (hop->state.callback_failed) {
+      result.end = HopResult::End::kFailed;
+    } else if (code == CURLE_OK || (code == CURLE_WRITE_ERROR && hop->state.ended_at_head)) {
+      result.end = HopResult::End::kDone;
+    } else if (code == CURLE_WRITE_ERROR &&
+               (result.end == HopResult::End::kRedirect || result.end == HopResult::End::kCut)) {
+      // Our own end of the hop: already recorded by the callback.
+    } else {
+      result.end = HopResult::End::kFailed;
+    }
+    // The handles go before the owner hears of the end, so it may start its next hop at once.
+    hop->stop_watch.reset();
+    hop->easy.reset();
+    hop->headers.reset();
+    auto done = std::move(hop->done);
+    HopResult finished = std::move(hop->result);
+    hop.reset();
+    run_safely([&] { done(std::move(finished)); });
+  }
+
+  CURLM* const multi_;
+  std::mutex mutex_;
+  std::vector<std::unique_ptr<LoopHop>> incoming_;
+  std::vector<std::function<void()>> jobs_;
+};
+
+}  // namespace
+
+// The call's own connection cache and name lookups, so that its hops never meet another call's.
+struct Transport::Share {
+  CURLSH* handle = curl_share_init();
+  Share() {
+    if (!handle) return;
+    if (curl_share_setopt(handle, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT) != CURLSHE_OK ||
+        curl_share_setopt(handle, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS) != CURLSHE_OK) {
+      curl_share_cleanup(handle);
+      handle = nullptr;
+    }
+  }
+  ~Share() {
+    if (handle) curl_share_cleanup(handle);
+  }
+};
+
+Transport::Transport() : share_(std::make_unique<Share>()) {}
+Transport::~Transport() = default;
+
+void post_to_loop(std::function<void()> job) { Loop::shared().post(std::move(job)); }
+
+void Transport::start_hop(const HopRequest& request, std::optional<Clock::time_point> deadline,
+                          std::function<void(HopResult)> done) {
+  auto hop = std::make_unique<LoopHop>();
+  hop->done = std::move(done);
+  hop->deadline = deadline;
+  HopResult& result = hop->result;
+  HopState& state = hop->state;
   state.result = &result;
   state.follow_redirects = request.follow_redirects;
   state.body_limit = request.body_limit;
   state.control = request.control;
   state.start = request.start;
-  std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
-  std::unique_ptr<curl_slist, ListDeleter> headers;
-  if (!easy || !multi_->handle) {
-    result.end = HopResult::End::kNoClient;
-    return result;
-  }
+  Loop& loop = Loop::shared();
+  auto refuse = [&loop](std::unique_ptr<LoopHop> hop) {
+    hop->result.end = HopResult::End::kNoClient;
+    auto shared = std::make_shared<std::unique_ptr<LoopHop>>(std::move(hop));
+    loop.post([shared] {
+      LoopHop& h = **shared;
+      h.done(std::move(h.result));
+    });
+  };
+  hop->easy.reset(curl_easy_init());
+  if (!hop->easy || !share_->handle) return refuse(std::move(hop));
   for (const auto& line : request.header_lines) {
-    curl_slist* grown = curl_slist_append(headers.get(), line.c_str());
-    if (!grown) {
-      result.end = HopResult::End::kNoClient;
-      return result;
-    }
-    headers.release();
-    headers.reset(grown);
+    curl_slist* grown = curl_slist_append(hop->headers.get(), line.c_str());
+    if (!grown) return refuse(std::move(hop));
+    hop->headers.release();
+    hop->headers.reset(grown);
   }
 
-  CURL* h = easy.get();
+  CURL* h = hop->easy.get();
+  curl_easy_setopt(h, CURLOPT_SHARE, share_->handle);
   curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
   curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
   curl_easy_setopt(h, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
@@ -196,7 +382,7 @@ HopResult Transport::run_hop(const HopRequest& request, std::optional<Clock::tim
       curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, request.method.c_str());
     }
   }
-  curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
+  curl_easy_setopt(h, CURLOPT_HTTPHEADER, hop->headers.get());
   curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &on_header);
   curl_easy_setopt(h, CURLOPT_HEADERDATA, &state);
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &on_body);
@@ -204,62 +390,19 @@ HopResult Transport::run_hop(const HopRequest& request, std::optional<Clock::tim
   curl_easy_setopt(h, CURLOPT_PREREQFUNCTION, &on_prereq);
   curl_easy_setopt(h, CURLOPT_PREREQDATA, &state);
 
-  CURLM* multi = multi_->handle;
-  if (curl_multi_add_handle(multi, h) != CURLM_OK) {
-    result.end = HopResult::End::kNoClient;
-    return result;
+  if (request.control) {
+    hop->stop = &request.control->stop_signal;
+    // The value itself is read at every turn; this only makes the loop take that turn now.
+    hop->stop_watch = hop->stop->on_stop([] { Loop::shared().wake(); });
   }
-  bool done = false;
-  CURLcode code = CURLE_OK;
-  // The stop's eventfd wakes the poll at once; its value is read at the top of every turn, so a
-  // stop set before the first wait, or while this thread was busy, is never lost.
-  const StopReceiver* stop = request.control ? &request.control->stop_signal : nullptr;
-  curl_waitfd stop_wait{stop ? stop->wake_fd() : -1, CURL_WAIT_POLLIN, 0};
-  const unsigned extra_fds = stop_wait.fd >= 0 ? 1 : 0;
-  while (!done) {
-    if (stop && stop->is_stopped()) {
-      result.end = HopResult::End::kStopped;
-      break;
-    }
-    int running = 0;
-    if (curl_multi_perform(multi, &running) != CURLM_OK) {
-      code = CURLE_FAILED_INIT;
-      break;
-    }
-    int left = 0;
-    while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
-      if (message->msg == CURLMSG_DONE && message->easy_handle == h) {
-        done = true;
-        code = message->data.result;
-      }
-    }
-    if (done) break;
-    // The deadline is checked after the transfer's own news, so a head and a deadline that are
-    // ready together count as a head. An event stream has no limit once its head is in.
-    std::optional<Clock::time_point> limit = result.event_stream ? std::nullopt : deadline;
-    if (limit && Clock::now() >= *limit) {
-      result.end = HopResult::End::kDeadline;
-      break;
-    }
-    int wait = static_cast<int>(std::min<long>(remaining_ms(limit), 1000));
-    curl_multi_poll(multi, extra_fds ? &stop_wait : nullptr, extra_fds, wait, nullptr);
-  }
-  curl_easy_getinfo(h, CURLINFO_HTTP_VERSION, &result.http_version);
-  curl_multi_remove_handle(multi, h);
+  loop.start(std::move(hop));
+}
 
-  result.curl_code = code;
-  if (result.end == HopResult::End::kDeadline || result.end == HopResult::End::kStopped) return result;
-  if (state.callback_failed) {
-    result.end = HopResult::End::kFailed;
-  } else if (code == CURLE_OK || (code == CURLE_WRITE_ERROR && state.ended_at_head)) {
-    result.end = HopResult::End::kDone;
-  } else if (code == CURLE_WRITE_ERROR &&
-             (result.end == HopResult::End::kRedirect || result.end == HopResult::End::kCut)) {
-    // Our own end of the hop: already recorded by the callback.
-  } else {
-    result.end = HopResult::End::kFailed;
-  }
-  return result;
+HopResult Transport::run_hop(const HopRequest& request, std::optional<Clock::time_point> deadline) {
+  auto finished = std::make_shared<std::promise<HopResult>>();
+  auto result = finished->get_future();
+  start_hop(request, deadline, [finished](HopResult hop) { finished->set_value(std::move(hop)); });
+  return result.get();
 }
 
 }  // namespace quelvar::http

@@ -1,8 +1,10 @@
-// One call's libcurl transport: one multi handle for the call and a fresh easy handle per hop,
-// driven on the calling thread. Redirect rules and checks live above it, in the executor.
+// One call's libcurl transport: a connection cache of the call's own and a fresh easy handle per
+// hop, driven by the one loop that carries every call's transfers. Redirect rules and checks live
+// above it, in the executor.
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -52,7 +54,9 @@ struct HopResult {
   long http_version = 0;  // CURLINFO_HTTP_VERSION
 };
 
-// Owns the call's CURLM; not shared between threads.
+// One call's client. Its hops share its connections (a redirect to the same server may go on
+// the same connection) and nothing else: no connection or name lookup passes between calls.
+// One hop at a time; destroy it only when no hop of it is running.
 class Transport {
  public:
   Transport();
@@ -60,12 +64,20 @@ class Transport {
   Transport(const Transport&) = delete;
   Transport& operator=(const Transport&) = delete;
 
-  // Runs one hop to its end, or until `deadline` (none: no time limit).
+  // Starts one hop, to run until its end or `deadline` (none: no time limit). `done` gets the
+  // result on the loop's thread, never inside this call; it must hand the news on, not wait.
+  void start_hop(const HopRequest& request, std::optional<Clock::time_point> deadline,
+                 std::function<void(HopResult)> done);
+
+  // The same, waiting for the result. Never call it on the loop's thread.
   HopResult run_hop(const HopRequest& request, std::optional<Clock::time_point> deadline);
 
  private:
-  struct Multi;
-  std::unique_ptr<Multi> multi_;
+  struct Share;
+  std::unique_ptr<Share> share_;
 };
+
+// Runs `job` on the loop's thread, after what is already queued there.
+void post_to_loop(std::function<void()> job);
 
 }  // namespace quelvar::http

@@ -7,7 +7,7 @@ import { readFileSync } from "node:fs";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
 import { Harness } from "./lib/harness.mjs";
-import { buildRoadsScript } from "./lib/roads-page.mjs";
+import { buildRoadsScript } from "./lib/page-script.mjs";
 import { waitUntil } from "./lib/x11.mjs";
 import { appOrigin, startRun } from "./browser/harness.mjs";
 import { startRequestPeer } from "../peers/request_peer.mjs";

@@ -216,6 +216,8 @@ class Handler(socketserver.BaseRequestHandler):
 class Server(socketserver.ThreadingMixIn, socketserver.TCPServer):
     daemon_threads = True
     allow_reuse_address = True
+    # A burst of connections (a load test's) must not wait for SYN retries behind a short queue.
+    request_queue_size = 256
 
     def __init__(self, address, family, script, log_path, tls):
         self.address_family = family

@@ -10,7 +10,8 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import https from 'node:https';
 import http from 'node:http';
-import { chromium } from 'playwright-core';
+// playwright-core from the interface's one lock, as the other browser tests take it.
+const { chromium } = await import(new URL('../../ui/node_modules/playwright-core/index.mjs', import.meta.url).href);
 import { startHarness } from './agent-harness.mjs';
 import { startSseServer } from './sse-server.mjs';
 

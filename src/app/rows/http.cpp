@@ -2,7 +2,7 @@
 // stoppable) and cancelling them, the local model client and the OAuth 2 loopback sign-in.
 #include <boost/asio/async_result.hpp>
 #include <boost/asio/awaitable.hpp>
-#include <boost/asio/dispatch.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
 #include <memory>
@@ -12,7 +12,9 @@
 #include "app/rows/rows.h"
 #include "http_exec/call_registry.h"
 #include "http_exec/commands.h"
+#include "http_exec/executor.h"
 #include "http_exec/record_readers.h"
+#include "http_exec/record_writers.h"
 #include "local_model/local_model.h"
 #include "oauth2_loopback/oauth2_loopback.h"
 #include "shell/ipc/arguments.h"
@@ -27,22 +29,29 @@ Reply cancel_http(const Invocation& inv) {
   return json_reply(ordered_json(http::cancel_call(call_id)));
 }
 
-// The executor runs each call on a thread of its own and answers there; the answer comes back
-// to the command's task through the task's own executor.
+// Bodies up to this size are answered on the executor's loop thread: a switch back to the pool
+// would cost more than writing them. Longer ones are written on the pool, off the loop.
+constexpr std::size_t kWrittenOnLoopBytes = 64 * 1024;
+
+// The executor answers on its loop's thread; a short answer resumes the command's task there,
+// any other goes back to the task's own executor first.
 asio::awaitable<Reply> run_executor(http::HttpRequest request, std::optional<http::StreamControl> control) {
-  Reply reply = co_await asio::async_initiate<decltype(asio::use_awaitable), void(Reply)>(
+  http::HttpOutcome outcome = co_await asio::async_initiate<decltype(asio::use_awaitable), void(http::HttpOutcome)>(
       [](auto handler, http::HttpRequest request, std::optional<http::StreamControl> control) {
         auto waiting = std::make_shared<decltype(handler)>(std::move(handler));
-        http::execute_http(std::move(request), std::move(control), [waiting](support::Result<std::string> text) {
-          Reply answer = app::reply(std::move(text), [](std::string ipc_text) { return ipc_text; });
+        http::execute_with(std::move(request), std::move(control), [waiting](http::HttpOutcome outcome) {
+          if (!outcome || outcome->body_base64.size() <= kWrittenOnLoopBytes) {
+            std::move(*waiting)(std::move(outcome));
+            return;
+          }
           auto executor = asio::get_associated_executor(*waiting, shell::task_pool().get_executor());
-          asio::dispatch(executor, [waiting, answer = std::move(answer)]() mutable {
-            std::move(*waiting)(std::move(answer));
+          asio::post(executor, [waiting, outcome = std::move(outcome)]() mutable {
+            std::move(*waiting)(std::move(outcome));
           });
         });
       },
       asio::use_awaitable, std::move(request), std::move(control));
-  co_return reply;
+  co_return app::reply(std::move(outcome), [](http::HttpResponse response) { return http::to_ipc_text(std::move(response)); });
 }
 
 asio::awaitable<Reply> execute_http(Invocation inv) {

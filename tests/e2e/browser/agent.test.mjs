@@ -9,7 +9,7 @@ import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { startRun } from "./harness.mjs";
-import { buildRoadsScript } from "../lib/roads-page.mjs";
+import { buildRoadsScript } from "../lib/page-script.mjs";
 import { build } from "../lib/env.mjs";
 import { startRequestPeer } from "../../peers/request_peer.mjs";
 import { startPortPeer } from "../../peers/processes.mjs";

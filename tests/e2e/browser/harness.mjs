@@ -62,11 +62,12 @@ function isFile(path) {
 
 /**
  * Starts a run. `cloudApiUrl(standin)` chooses the address built in as the cloud address (the
- * stand-in's API address by default); `buildEnv(standin, pageOrigin)` adds further build inputs.
+ * stand-in's API address by default); `buildEnv(standin, pageOrigin)` adds further build inputs;
+ * `pages` ({name: path below ui/}) adds test pages of an area to the build, served at that path.
  * With `atAppOrigin` the build is served as the hosted web app, at `appOrigin` (mapped onto the
  * local server, with a throw-away certificate), so the agents on this computer accept the page.
  */
-export async function startRun({ cloudApiUrl = (s) => s.apiUrl, buildEnv = () => ({}), atAppOrigin = false } = {}) {
+export async function startRun({ cloudApiUrl = (s) => s.apiUrl, buildEnv = () => ({}), pages: extraPages = {}, atAppOrigin = false } = {}) {
   const dir = mkdtempSync(join(tmpdir(), "quelvar-browser-"));
   const certDir = atAppOrigin ? mkdtempSync(join(tmpdir(), "quelvar-browser-cert-")) : undefined;
   const pages = await serveBuild(dir, certDir && appCertificate(certDir));
@@ -90,7 +91,13 @@ export async function startRun({ cloudApiUrl = (s) => s.apiUrl, buildEnv = () =>
       build: {
         outDir: dir,
         emptyOutDir: true,
-        rollupOptions: { input: { index: join(ui, "index.html"), harness: join(ui, "src/test/harness/index.html") } },
+        rollupOptions: {
+          input: {
+            index: join(ui, "index.html"),
+            harness: join(ui, "src/test/harness/index.html"),
+            ...Object.fromEntries(Object.entries(extraPages).map(([name, path]) => [name, join(ui, path)])),
+          },
+        },
       },
     });
   } finally {

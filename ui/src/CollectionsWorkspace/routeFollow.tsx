@@ -1,7 +1,7 @@
 // Collections follows the address while the frame is shown: the workspace the address wants,
 // the route problems, the request redirect, and the problem card or redirect line in its place.
 import { useEffect, type ReactNode } from "react";
-import { quelvarClient } from "../shell/clients";
+import { quelvarClient } from "../server/clients";
 import { currentLocation, navigate } from "../shell/routes";
 import { useShellStore } from "../shell/store";
 import { collectionsPath, isUuid, parse, workspacePath } from "./routes";

@@ -1,5 +1,5 @@
-// Banners under the title bar: the global message box, and the mount points of the notices that
-// other parts of the interface raise (membership, installation notices, invitations).
+// Banners under the title bar: the banner area with the global message box (its title,
+// description, numbered steps and tone), which the user dismisses.
 import { useShellStore } from "./store";
 import { texts } from "./strings";
 
@@ -8,9 +8,7 @@ export function Banners() {
   const clear = useShellStore((s) => s.clearGlobalMessage);
   return (
     <div className="banners">
-      {/* Mount points: organisation-membership notice (hidden while a global message shows). */}
       <div className="banner-area">
-        {/* Mount points: installation notices, invitation banner, colleague suggestion. */}
         {message && (
           <div className="global-message" role="status" data-tone={message.tone ?? "info"}>
             <div>

@@ -37,7 +37,6 @@ export function Rail({ modules }: { modules: readonly ModuleDef[] }) {
                   {texts.rail.beta}
                 </span>
               )}
-              {/* Mount point: the Collections sync-health badge. */}
             </button>
           </li>
         ))}

@@ -1,6 +1,6 @@
 // The page's root: picks the page for the address (again on every "popstate") and mounts what
-// every page has: the consent banner, the desktop's pairing dialog, the history keys and the link
-// reader, all inside the one server-data cache.
+// every page has: the consent banner in a browser, the history keys and the approval dialog for
+// sites that ask to use the agent in the desktop, all inside the one server-data cache.
 import { lazy, Suspense, useEffect, useState, useSyncExternalStore, type ReactNode } from "react";
 import { QueryClientProvider, type QueryClient } from "@tanstack/react-query";
 import { isDesktopHost } from "../host/host";
@@ -24,7 +24,7 @@ function pageKind(): PageKind {
   return rootChoice(window.location.pathname, window.location.search, isDesktopHost());
 }
 
-/** A page another part of the interface builds; its slot stays empty until then. */
+/** The element of a page outside the frame (shared request, hand-offs, authorisation), named by its kind. */
 function PageSlot({ kind }: { kind: PageKind }) {
   return <main className="page-slot" data-page={kind} />;
 }
@@ -55,7 +55,6 @@ export function Root({ queryClient }: { queryClient: QueryClient }) {
   const [desktop] = useState(isDesktopHost);
   useEffect(() => applyTheme(theme), [theme]);
   useEffect(() => (desktop ? installHistoryKeys() : undefined), [desktop]);
-  // Mount points: the URL-scheme link reader.
   return (
     <QueryClientProvider client={queryClient}>
       <Page kind={kind} />

@@ -6,7 +6,7 @@ import { Code, ConnectError, createRouterTransport } from "@connectrpc/connect";
 import { WorkspaceService } from "../gen/movrane/workspaces/v1/workspaces_pb.js";
 import { setSession, signOut } from "../server/auth/store";
 import type { SessionRecord } from "../server";
-import { setShellTransport } from "./clients";
+import { setClientTransport as setShellTransport } from "../server/clients";
 import { sessionRecord, testUser } from "../test/session";
 import { pushEscape } from "./escape";
 import HomeWorkspace from "../HomeWorkspace/HomeWorkspace";

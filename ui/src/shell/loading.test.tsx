@@ -7,7 +7,7 @@ import { IdentityService } from "../gen/movrane/identity/v1/identity_pb.js";
 import { WorkspaceService } from "../gen/movrane/workspaces/v1/workspaces_pb.js";
 import { QuelvarService } from "../gen/movrane/quelvar/v1/quelvar_pb.js";
 import { getSession, setSession, signOut } from "../server/auth/store";
-import { setShellTransport } from "./clients";
+import { setClientTransport as setShellTransport } from "../server/clients";
 import { sessionRecord } from "../test/session";
 import { useStartupLoading } from "./loading";
 import { findRequestWorkspace } from "../CollectionsWorkspace/routeFollow";

@@ -13,12 +13,12 @@ export {
   type ReadOptions,
   type ReadResult,
 } from "./reader";
+export { utf8Length } from "../../support/utf8";
 export { filterCollectionFiles, isCollectionFile, type FilterOptions } from "./filter";
 export {
   folderListingProblems,
   assertFolderListable,
   SyncFolderUnlistableError,
-  utf8Length,
   listingMaxDepth,
   listingMaxFileBytes,
   type ListingProblem,

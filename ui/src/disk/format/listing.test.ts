@@ -2,7 +2,8 @@
 // directories and size in UTF-8 bytes, each at the edge, and how the writer and the check report them.
 import { describe, expect, it } from "vitest";
 import { filterCollectionFiles } from "./filter";
-import { assertFolderListable, folderListingProblems, SyncFolderUnlistableError, utf8Length } from "./listing";
+import { utf8Length } from "../../support/utf8";
+import { assertFolderListable, folderListingProblems, SyncFolderUnlistableError } from "./listing";
 import { writeFileSet } from "./writer";
 import { folderChain } from "./fixtures/build";
 

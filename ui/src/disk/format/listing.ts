@@ -1,30 +1,13 @@
 // The limits of a linked folder's listing: it reads files at most 32 directories below the listed
 // directory and at most 1 MiB large and leaves the rest out silently, so a file beyond them would
 // look deleted on the next read. These checks find such files before anything is written.
+import { utf8Length } from "../../support/utf8";
 import { compareCodeUnits } from "./yamlText";
 import type { FileSet } from "./records";
 import { folderUnlistableMessage, tooDeepReason, tooLargeReason } from "./strings";
 
 export const listingMaxDepth = 32;
 export const listingMaxFileBytes = 1_048_576;
-
-/** Bytes of `text` in UTF-8 (a lone surrogate counts as the three bytes of its replacement). */
-export function utf8Length(text: string): number {
-  let bytes = 0;
-  for (let i = 0; i < text.length; i += 1) {
-    const unit = text.charCodeAt(i);
-    if (unit < 0x80) bytes += 1;
-    else if (unit < 0x800) bytes += 2;
-    else if (unit >= 0xd800 && unit <= 0xdbff && i + 1 < text.length) {
-      const next = text.charCodeAt(i + 1);
-      if (next >= 0xdc00 && next <= 0xdfff) {
-        bytes += 4;
-        i += 1;
-      } else bytes += 3;
-    } else bytes += 3;
-  }
-  return bytes;
-}
 
 export interface ListingProblem {
   path: string;

@@ -1,6 +1,6 @@
 // ".quelvar/sync.yaml", the sync settings of a repository or linked folder: reading and checking a
 // file that people also write by hand (every problem names its key), and the collection layouts.
-import { utf8Length } from "./listing";
+import { utf8Length } from "../../support/utf8";
 import { shortSlug } from "./slug";
 import { layoutTexts, syncConfigText as says } from "./strings";
 import { isMapping, parseYaml } from "./yamlText";

@@ -2,7 +2,7 @@
 // name the desktop program for both kinds of agent; only the dialog differs by kind.
 import type { DesktopAgentKind } from "../roads/desktop";
 
-export { noAgentText } from "../roads/strings";
+export { desktopAgentNotRunningText as noAgentText } from "../roads/strings";
 
 export function noGrpcText(agentName: string): string {
   return `${agentName} on this computer cannot send gRPC yet. Update it, then send the request again.`;

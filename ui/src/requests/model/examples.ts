@@ -7,7 +7,7 @@ import {
   type QuelvarService,
   type RequestExample,
 } from "../../gen/movrane/quelvar/v1/quelvar_pb.js";
-import { utf8Length } from "./json-values";
+import { utf8Length } from "../../support/utf8";
 
 export const maxExamples = 20;
 export const maxExampleBodyBytes = 1_048_576;

@@ -1,6 +1,6 @@
-// After a successful send from a browser page the request and its answer are offered to request
-// sharing. Sharing is not part of this interface yet, so the hook does nothing; whatever it does
-// later, its failure never reaches the sender.
+// After a successful send from a browser page the request and its answer are offered to the hook
+// that request sharing sets with `useCaptureHook` (none by default); its failure never reaches
+// the sender.
 import type { SendInput, SendResult } from "./types";
 
 export type CaptureHook = (input: SendInput, result: SendResult) => Promise<void> | void;

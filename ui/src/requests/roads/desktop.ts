@@ -1,7 +1,7 @@
 // The local agent as the roads see it: its status and its execute operations. The agent client
-// plugs in here with `useDesktopAgent`; until it does, the agent counts as not running.
+// is set with `useDesktopAgent`; without one the agent counts as not running.
 import { CodedError } from "./errors";
-import { noAgentText } from "./strings";
+import { desktopAgentNotRunningText } from "./strings";
 import type { GrpcRequest, GrpcResponse, ReflectionRequest, ReflectionResponse, SendInput, SendResult, StreamOptions } from "./types";
 
 export class DesktopAgentError extends CodedError {
@@ -37,7 +37,7 @@ export interface DesktopAgent {
   grpcInspect(request: ReflectionRequest): Promise<ReflectionResponse>;
 }
 
-const notRunning = () => Promise.reject(new DesktopAgentError("unavailable", noAgentText));
+const notRunning = () => Promise.reject(new DesktopAgentError("unavailable", desktopAgentNotRunningText));
 
 export const absentAgent: DesktopAgent = {
   status: async () => ({ available: false }),

@@ -1,6 +1,6 @@
 // A collection's gRPC request as the host's `GrpcRequest`: the address text read for scheme,
 // host, service and method, the settings copied, and the time limits of runs and of the editor.
-import { readRequestSettings } from "../model/settings";
+import { readRequestSettings, type GrpcSettings } from "../model/settings";
 import { grpcHttpSchemeText, grpcIncompleteText } from "./strings";
 import type { GrpcRequest, Header } from "./types";
 
@@ -45,30 +45,32 @@ export interface MetadataRow {
   enabled: boolean;
 }
 
-export interface GrpcSettings {
-  serviceName: string;
-  methodName: string;
-  plaintext: boolean;
-  tlsServerName: string;
-  emitDefaultValues: boolean;
-  useReflection: boolean;
-  serviceDefinition: string;
-  timeoutMs: number;
-  maxResponseMessageMb: number;
-}
+/** The parts of a request's gRPC settings that a call is made from. */
+export type GrpcCallSettings = Pick<
+  GrpcSettings,
+  | "serviceName"
+  | "methodName"
+  | "plaintext"
+  | "tlsServerName"
+  | "emitDefaultValues"
+  | "useReflection"
+  | "serviceDefinition"
+  | "timeoutMs"
+  | "maxResponseMessageMb"
+>;
 
 export interface GrpcSource {
   url: string;
   body: string;
   metadata: MetadataRow[];
   validateTlsCertificates: boolean;
-  grpc: GrpcSettings;
+  grpc: GrpcCallSettings;
 }
 
 export interface GrpcBuildOptions {
   /** Resolves the variables of a text. */
   resolve?: (text: string) => string;
-  /** The headers the request's authorization produces (none until authorization is wired). */
+  /** The headers the request's authorization produces; none when not given. */
   authorizationHeaders?: Header[];
   /** Present in a run: its time limit and its default. */
   run?: { timeLimitMs: number; defaultTimeoutMs: number };

@@ -3,8 +3,8 @@
 import { callHost } from "../../host/commands";
 import { isDesktopHost } from "../../host/host";
 import { QuelvarService } from "../../gen/movrane/quelvar/v1/quelvar_pb.js";
-import { createClient } from "../../server";
 import type { Client } from "@connectrpc/connect";
+import { quelvarClient } from "../../server/clients";
 import { DesktopAgentError, desktopAgent } from "./desktop";
 import { desktopPreference, webPreference } from "./prefs";
 import { isPrivateUrl } from "./private";
@@ -21,12 +21,9 @@ import type { GrpcRequest, GrpcResult, GrpcSchema, ReflectionRequest, Reflection
 
 type QuelvarClient = Client<typeof QuelvarService>;
 
-let pageClient: QuelvarClient | undefined;
 let clientOverride: QuelvarClient | undefined;
 function client(): QuelvarClient {
-  if (clientOverride) return clientOverride;
-  pageClient ??= createClient(QuelvarService);
-  return pageClient;
+  return clientOverride ?? quelvarClient();
 }
 
 /** Tests point the server road at a transport of their own. */

@@ -11,5 +11,5 @@ export { isPrivateUrl, isPrivateHost } from "./private";
 export { normaliseTimings } from "./timings";
 export { reasonPhrase } from "./reason";
 export { executeGrpc, inspectGrpc, loadSchemaFromUrl } from "./grpc";
-export { buildGrpcRequest, grpcSourceOf, parseGrpcAddress, type GrpcSource, type GrpcSettings, type GrpcBuildOptions } from "./grpc-request";
+export { buildGrpcRequest, grpcSourceOf, parseGrpcAddress, type GrpcSource, type GrpcCallSettings, type GrpcBuildOptions } from "./grpc-request";
 export { desktopSendViaKey, webSendViaKey } from "./prefs";

@@ -1,7 +1,7 @@
 // The product server's road: ExecuteHttpRequest, or StreamHttpRequest (head, chunks, done) for
 // callers that show a live stream, falling back to the plain call on servers without it.
 import { Code, ConnectError, type Client } from "@connectrpc/connect";
-import { createClient } from "../../server";
+import { quelvarClient } from "../../server/clients";
 import { QuelvarService, type ExecuteHttpRequestResponse, type HttpTimings } from "../../gen/movrane/quelvar/v1/quelvar_pb.js";
 import { withStreamEvents } from "./convert";
 import { EventStreamParser } from "./sse";
@@ -11,10 +11,8 @@ import type { Header, SendInput, SendResult, SseEvent, StreamOptions } from "./t
 
 export type QuelvarClient = Client<typeof QuelvarService>;
 
-let pageClient: QuelvarClient | undefined;
 function defaultClient(): QuelvarClient {
-  pageClient ??= createClient(QuelvarService);
-  return pageClient;
+  return quelvarClient();
 }
 
 function message(input: SendInput) {

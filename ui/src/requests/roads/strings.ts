@@ -23,7 +23,7 @@ export const extensionFailedText = "The browser extension could not send the req
 export const serverNoResponseText = "The server ended the call without a response.";
 
 /** No local agent answers on this computer (the agent client's own text, and the roads' without it). */
-export const noAgentText =
+export const desktopAgentNotRunningText =
   "Neither Quelvar Desktop nor the Quelvar agent runs on this computer. Open the desktop app, or run \"npx @quelvar/cli agent\" in a terminal, and send the request again.";
 
 export const grpcHttpSchemeText =

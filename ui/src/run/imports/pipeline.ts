@@ -1,7 +1,8 @@
 // The import pipeline: one file (text, name, optional bytes) to an import result. Archives first,
 // then size, then the text formats chosen by name or content, then the parsed formats by shape.
 import { parse as parseYaml } from "yaml";
-import { isObject, utf8Length } from "../../requests/model/json-values";
+import { isObject } from "../../requests/model/json-values";
+import { utf8Length } from "../../support/utf8";
 import { readCurl, holdsCurlCommand } from "./curl";
 import { detectFormat } from "./detect";
 import { readHar } from "./har";

@@ -5,7 +5,7 @@ import { isDesktopHost } from "../../host/host";
 import { ServerLine } from "./ServerAddress";
 import { brandLine } from "./strings";
 
-/** The notice strip above every sub-screen; the installation notices fill it. */
+/** The notice strip above every sub-screen: the installation's notices, when a view for them is set. */
 export const signInSlots: { notices: ComponentType | null } = { notices: null };
 
 export function Card({ title, children }: { title: string; children: ReactNode }) {

@@ -1,6 +1,6 @@
 // The intake of "quelvar" links in the desktop: the links of the launch, then every link the
-// host hands over. Sign-in links go to the sign-in first and are never routed; the link reader
-// adds its routing here through `routeLinks`, so one subscriber acts on each link.
+// host hands over. Sign-in links go to the sign-in first and are never routed; the others go to
+// the router set with `routeLinks`, so one subscriber acts on each link.
 import { isDesktopHost } from "../../host/host";
 import { currentLinks, onNewLinks } from "../../host/services";
 import { offerSignInLink } from "./browserSignIn";

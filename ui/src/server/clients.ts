@@ -1,10 +1,11 @@
-// The shell's server clients, over the page's transport (a test may hand in its own).
+// The page's clients of the product's services, one per service, over the page's one transport;
+// a test hands in a transport of its own.
 import { createClient as createConnectClient, type Client, type Transport } from "@connectrpc/connect";
 import type { DescService } from "@bufbuild/protobuf";
-import { createClient } from "../server";
 import { IdentityService } from "../gen/movrane/identity/v1/identity_pb.js";
 import { WorkspaceService } from "../gen/movrane/workspaces/v1/workspaces_pb.js";
 import { QuelvarService } from "../gen/movrane/quelvar/v1/quelvar_pb.js";
+import { createClient } from "./transport";
 
 let transport: Transport | undefined;
 const clients = new Map<DescService, unknown>();
@@ -18,8 +19,8 @@ export const identityClient = () => client(IdentityService);
 export const workspaceClient = () => client(WorkspaceService);
 export const quelvarClient = () => client(QuelvarService);
 
-/** For tests: every shell client from now on goes over this transport. */
-export function setShellTransport(next: Transport | undefined): void {
+/** For tests: every client from now on goes over this transport (undefined: the page's again). */
+export function setClientTransport(next: Transport | undefined): void {
   transport = next;
   clients.clear();
 }

@@ -1,0 +1,40 @@
+// What the Node benchmarks of interface modules share: one module of ui/src bundled by the
+// interface's own Vite settings and loaded here, and the median time of a few rounds.
+import { execFileSync } from "node:child_process";
+import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { fileURLToPath, pathToFileURL } from "node:url";
+
+const ui = fileURLToPath(new URL("../ui/", import.meta.url));
+
+/** The module at `entry` (a path below ui/) as a loaded ES module. */
+export async function bundleModule(entry, name) {
+  const vite = await import(pathToFileURL(join(ui, "node_modules/vite/dist/node/index.js")).href);
+  execFileSync("npm", ["run", "--silent", "gen"], { cwd: ui, stdio: "inherit" });
+  const out = await vite.build({
+    root: ui,
+    configFile: join(ui, "vite.config.ts"),
+    logLevel: "warn",
+    build: { write: false, minify: false, lib: { entry: join(ui, entry), formats: ["es"], fileName: name } },
+  });
+  const code = (Array.isArray(out) ? out : [out]).flatMap((o) => o.output).find((o) => o.type === "chunk").code;
+  const dir = mkdtempSync(join(tmpdir(), `${name}-bench-`));
+  try {
+    writeFileSync(join(dir, `${name}.mjs`), code);
+    return await import(pathToFileURL(join(dir, `${name}.mjs`)).href);
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+export function medianMs(rounds, run) {
+  const times = [];
+  for (let round = 0; round < rounds; round += 1) {
+    const start = performance.now();
+    run();
+    times.push(performance.now() - start);
+  }
+  times.sort((a, b) => a - b);
+  return times[Math.floor(times.length / 2)];
+}
