@@ -8,10 +8,8 @@ import assert from "node:assert/strict";
 import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { startRun } from "./harness.mjs";
-import { buildRoadsScript } from "../lib/page-script.mjs";
-import { startRequestPeer } from "../../peers/request_peer.mjs";
-import { agentPorts, freeAgentPorts, startAgentStandin } from "../../peers/agent-standin.mjs";
+import { startAgentRun, waitFor } from "./agent-pages.mjs";
+import { agentPorts, startAgentStandin } from "../../peers/agent-standin.mjs";
 import { startHarness } from "../../web_agent/agent-harness.mjs";
 
 const tokenKey = "quelvar.web.desktopAgentToken";
@@ -21,18 +19,12 @@ const oldAgent =
 const onText =
   "On. Requests you send are kept by the agent in memory for an hour; nothing goes to the Quelvar server. Ask your AI to use list_captured_requests.";
 
-let run, script, peer, free;
+let agents, peer, free;
 before(async () => {
-  run = await startRun({ atAppOrigin: true });
-  script = await buildRoadsScript({ cloudApiUrl: run.standin.apiUrl });
-  peer = await startRequestPeer();
-  free = await freeAgentPorts();
-  assert.ok(free.length >= 2, `only ${free.length} of the agent ports are free: run this suite alone`);
+  agents = await startAgentRun();
+  ({ peer, free } = agents);
 });
-after(async () => {
-  await run?.close();
-  await peer?.close();
-});
+after(() => agents?.close());
 
 const running = [];
 let tab;
@@ -50,8 +42,7 @@ async function cli(options = {}) {
 
 /** The page at the app origin with the roads; `app` opens the interface's own page (styled). */
 async function page(storage = {}, { app = false } = {}) {
-  tab = await run.open(app ? `${run.pageOrigin}/` : run.harnessUrl, { storage });
-  await tab.page.addScriptTag({ content: script });
+  tab = await agents.open(storage, { app });
   return tab.page;
 }
 
@@ -61,15 +52,6 @@ const sharingPage = (agent, settings = { enabled: true, includeSecrets: false },
   return page({ [tokenKey]: agent.token, [shareKey]: JSON.stringify(settings), ...more });
 };
 
-async function waitFor(check, what) {
-  const limit = Date.now() + 20_000;
-  for (;;) {
-    const value = await check();
-    if (value) return value;
-    if (Date.now() > limit) throw new Error(`timed out waiting until ${what}`);
-    await new Promise((resolve) => setTimeout(resolve, 50));
-  }
-}
 const captured = (agent, count = 1) => waitFor(() => agent.context.batches.flat().length >= count && agent.context.batches.flat(), `${count} capture(s) arrived`);
 const share = (p, plain, answered = { statusCode: 200, status: "200 OK" }) => p.evaluate(([x, a]) => window.quelvarRoads.sharing.share(x, a), [plain, answered]);
 const stored = (p, key) => p.evaluate((k) => localStorage.getItem(k), key);
