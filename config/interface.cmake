@@ -1,10 +1,12 @@
-# Build settings of the interface that are not the web agent's: the build id it shows and the
-# product's cloud API server it talks to. scripts/run points the cloud address at the stand-in.
+# Build settings of the interface that are not the web agent's: the build id it shows, the product's
+# cloud API server it talks to and its status page. scripts/run points the cloud address at the stand-in.
 set(QUELVAR_BUILD_ID "9fbf1f30" CACHE STRING "Build id the interface shows beside its version")
 set(QUELVAR_TURNSTILE_SCRIPT_URL "https://challenges.cloudflare.com/turnstile/v0/api.js?render=explicit"
     CACHE STRING "Script of the captcha widget on the sign-in forms (explicit-render mode)")
 set(QUELVAR_CLOUD_API_URL "https://api.quelvar.example" CACHE STRING
     "Base address of the product's cloud API server (the interface's default server)")
+set(QUELVAR_STATUS_PAGE_URL "https://status.quelvar.example" CACHE STRING
+    "Status page of the cloud server, named when the interface cannot reach it")
 # Analytics of the hosted web app (never loaded in the desktop host): the two script addresses,
 # each carrying its id. Tests point both at loopback.
 set(QUELVAR_ANALYTICS_GTAG_URL "https://www.googletagmanager.com/gtag/js?id=G-QV7D2K4M1P" CACHE STRING

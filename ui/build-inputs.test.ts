@@ -4,7 +4,7 @@ import { afterEach, describe, expect, it } from "vitest";
 import { readFileSync } from "node:fs";
 import { cmakeCacheDefault, readBuildInputs } from "./build-inputs";
 
-const names = ["QUELVAR_VERSION", "QUELVAR_BUILD_ID", "QUELVAR_CLOUD_API_URL", "QUELVAR_WEB_APP_ORIGIN"];
+const names = ["QUELVAR_VERSION", "QUELVAR_BUILD_ID", "QUELVAR_CLOUD_API_URL", "QUELVAR_WEB_APP_ORIGIN", "QUELVAR_STATUS_PAGE_URL"];
 const saved = Object.fromEntries(names.map((n) => [n, process.env[n]]));
 afterEach(() => {
   for (const n of names) {
@@ -22,6 +22,7 @@ describe("build inputs", () => {
       buildId: "9fbf1f30",
       cloudApiUrl: "https://api.quelvar.example",
       webAppOrigin: "https://app.quelvar.example",
+      statusPageUrl: "https://status.quelvar.example",
     });
   });
 

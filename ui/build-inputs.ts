@@ -11,6 +11,7 @@ export interface BuildInputs {
   analyticsGtagUrl: string;
   analyticsClarityUrl: string;
   turnstileScriptUrl: string;
+  statusPageUrl: string;
 }
 
 function repoFile(path: string): string {
@@ -50,5 +51,6 @@ export function readBuildInputs(): BuildInputs {
     analyticsGtagUrl: setting("QUELVAR_ANALYTICS_GTAG_URL", "config/interface.cmake", "QUELVAR_ANALYTICS_GTAG_URL"),
     analyticsClarityUrl: setting("QUELVAR_ANALYTICS_CLARITY_URL", "config/interface.cmake", "QUELVAR_ANALYTICS_CLARITY_URL"),
     turnstileScriptUrl: setting("QUELVAR_TURNSTILE_SCRIPT_URL", "config/interface.cmake", "QUELVAR_TURNSTILE_SCRIPT_URL"),
+    statusPageUrl: setting("QUELVAR_STATUS_PAGE_URL", "config/interface.cmake", "QUELVAR_STATUS_PAGE_URL"),
   };
 }

@@ -8,11 +8,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <memory>
 
 #include "folder_sync/fd.h"
 #include "folder_sync/folder_sync.h"
 #include "folder_sync/paths.h"
+#include "folder_sync/texts.h"
 #include "support/os_error.h"
 #include "support/utf8.h"
 
@@ -41,9 +43,11 @@ Failure failed_at(const Target& target, std::size_t count) {
 
 Failure failed_at(const Target& target) { return failed_at(target, target.pieces.size()); }
 
-Failure not_utf8(std::string_view path) {
-  return Failure{support::to_valid_utf8(path) + ": stream did not contain valid UTF-8"};
-}
+// Anything in the file's place that is neither a regular file nor a directory: a pipe, a
+// socket or a device, which a read might wait on or never finish.
+bool is_special(const struct stat& st) { return !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode); }
+
+Failure not_regular(const Target& target) { return Failure{texts::not_a_regular_file(joined(target))}; }
 
 // What the link check found: the open directories from the root down to the target's parent
 // (or as far as they exist), and the target's own metadata when it exists.
@@ -74,8 +78,7 @@ Result<Descent> refuse_links(const Target& target) {
       return failed_at(target, k);
     }
     if (S_ISLNK(st.st_mode)) {
-      return Failure{support::to_valid_utf8(joined(target, k)) +
-                     " is a link; linked folders are not followed."};
+      return Failure{texts::is_a_link(joined(target, k))};
     }
     if (k == n) {
       descent.target_exists = true;
@@ -141,7 +144,7 @@ Status walk(Fd fd, const std::string& path, const std::string& relative, int dep
       if (!done) return done;
     } else if (S_ISREG(st.st_mode) && ends_with(shown, ".yaml") && st.st_size <= kLargestListedFile) {
       if (files.size() >= kMostListedFiles) {
-        return Failure{"The folder holds too many files to be a collection folder."};
+        return Failure{std::string(texts::kTooManyFiles)};
       }
       // O_NONBLOCK: should the entry have become a pipe since, opening it must not hang.
       Fd file(open_at(dir_fd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK));
@@ -199,7 +202,7 @@ Result<Checked> check(std::string_view root, std::string_view relative, bool nam
   if (!target) return std::move(target).failure();
   Checked checked{std::move(*target), {}};
   if (names_a_file && checked.target.pieces.empty()) {
-    return Failure{"Name a file inside the linked folder."};
+    return Failure{std::string(texts::kNameAFile)};
   }
   auto descent = refuse_links(checked.target);
   if (!descent) return std::move(descent).failure();
@@ -231,14 +234,22 @@ Result<std::optional<std::string>> read(std::string_view root, std::string_view 
   if (!checked) return std::move(checked).failure();
   const auto& [target, descent] = *checked;
   if (!target.pieces.empty() && !descent.target_exists) return Text();
-  Fd fd(open_target(target, descent, O_RDONLY));
+  // O_NONBLOCK, so that opening a pipe does not wait for a writer; what the open descriptor is
+  // decides whether it is read at all. O_NOCTTY: a terminal never becomes ours.
+  Fd fd(open_target(target, descent, O_RDONLY | O_NONBLOCK | O_NOCTTY));
   if (!fd) {
     if (errno == ENOENT || errno == ENOTDIR) return Text();
+    if (errno == ENXIO) return not_regular(target);  // a socket, or a device without its driver
     return failed_at(target);
   }
+  struct stat opened {};
+  if (::fstat(fd.get(), &opened) != 0) return failed_at(target);
+  if (is_special(opened)) return not_regular(target);
+  const int flags = ::fcntl(fd.get(), F_GETFL);
+  if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) return failed_at(target);
   std::string content;
   if (!read_all(fd.get(), content)) return failed_at(target);
-  if (!support::is_valid_utf8(content)) return not_utf8(joined(target));
+  if (!support::is_valid_utf8(content)) return Failure{texts::not_utf8(joined(target))};
   return Text(std::move(content));
 }
 
@@ -246,6 +257,8 @@ Status write(std::string_view root, std::string_view path, std::string_view cont
   auto checked = check(root, path, true);
   if (!checked) return std::move(checked).failure();
   auto& [target, descent] = *checked;
+  // Renaming over a pipe, socket or device would drop it unasked.
+  if (descent.target_exists && is_special(descent.target_stat)) return not_regular(target);
 
   // Every missing directory down to the parent; a failure names the parent, whichever failed.
   const std::size_t n = target.pieces.size();
@@ -270,7 +283,10 @@ Status write(std::string_view root, std::string_view path, std::string_view cont
   // there must not redirect the content elsewhere. unlink removes such a link, not its target.
   const int parent = descent.dirs.back().get();
   const std::string& name = target.pieces.back();
-  const std::string sibling = temporary_sibling(name);
+  // A name near the directory's limit has no room for the suffix: then a short sibling.
+  const long name_max = ::fpathconf(parent, _PC_NAME_MAX);
+  const std::string sibling =
+      fitting_sibling(name, name_max > 0 ? static_cast<std::size_t>(name_max) : std::size_t{NAME_MAX});
   const int create = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW;
   Fd file(open_at(parent, sibling.c_str(), create, 0666));
   if (!file && errno == EEXIST) {
@@ -293,6 +309,7 @@ Status remove(std::string_view root, std::string_view path) {
   if (!checked) return std::move(checked).failure();
   const auto& [target, descent] = *checked;
   if (!descent.target_exists) return {};
+  if (is_special(descent.target_stat)) return not_regular(target);
   if (::unlinkat(descent.dirs.back().get(), target.pieces.back().c_str(), 0) != 0) {
     if (errno == ENOENT) return {};
     return failed_at(target);

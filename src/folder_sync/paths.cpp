@@ -3,6 +3,8 @@
 
 #include <cerrno>
 
+#include "folder_sync/texts.h"
+#include "support/digest.h"
 #include "support/os_error.h"
 #include "support/utf8.h"
 
@@ -12,7 +14,7 @@ using support::Failure;
 using support::Result;
 
 Result<std::string> root_of(std::string_view root) {
-  if (root.empty() || root.front() != '/') return Failure{"The folder must be a full path."};
+  if (root.empty() || root.front() != '/') return Failure{std::string(texts::kNotAFullPath)};
   // A NUL would cut the path short in every system call and name another folder.
   if (root.find('\0') != std::string_view::npos) return Failure{support::os_error(root, EINVAL)};
   return std::string(root);
@@ -21,7 +23,7 @@ Result<std::string> root_of(std::string_view root) {
 Result<Target> inside(std::string_view root, std::string_view relative) {
   Target target{std::string(root), {}};
   if (relative.empty()) return target;
-  const Failure refused{support::to_valid_utf8(relative) + " is not a path inside the linked folder."};
+  const Failure refused{texts::not_inside(relative)};
   if (relative.find('\\') != std::string_view::npos || relative.find('\0') != std::string_view::npos) {
     return refused;
   }
@@ -56,6 +58,12 @@ std::string temporary_sibling(std::string_view name) {
     return std::string(name.substr(0, dot)) + "..quelvar-tmp";
   }
   return std::string(name) + ".quelvar-tmp";
+}
+
+std::string fitting_sibling(std::string_view name, std::size_t name_max) {
+  std::string sibling = temporary_sibling(name);
+  if (sibling.size() <= name_max) return sibling;
+  return "." + support::sha256_hex(name).substr(0, 32) + ".quelvar-tmp";
 }
 
 }  // namespace quelvar::folder_sync

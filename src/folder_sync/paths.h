@@ -33,4 +33,9 @@ inline std::string joined(const Target& target) { return joined(target, target.p
 // ".quelvar-tmp" ("a.yaml" gives "a.yaml.quelvar-tmp", "README" gives "README..quelvar-tmp").
 std::string temporary_sibling(std::string_view name);
 
+// The sibling to use in a directory whose names may be `name_max` bytes long: temporary_sibling
+// when it fits, else "." followed by the first 32 hexadecimal digits of the name's SHA-256 and
+// ".quelvar-tmp" (the leading dot keeps it out of every listing).
+std::string fitting_sibling(std::string_view name, std::size_t name_max);
+
 }  // namespace quelvar::folder_sync

@@ -42,6 +42,9 @@ struct Window {
   bool in_flight = false;       // a batch is being delivered; the next waits for it
   std::uint64_t next_call = 1;
   std::map<std::uint64_t, PendingReply> replies;  // calls not yet answered
+  // The web process has the page extension, so large payloads go to it in shared memory.
+  bool extension_ready = false;
+  std::uint64_t next_payload = 1;
 };
 
 struct Application final : AppHandle, std::enable_shared_from_this<Application> {
@@ -88,6 +91,9 @@ void pump(Application& app, Window& window);  // main thread
 std::string bridge_script(std::string_view token);
 // Whether `uri` is one of our own pages: the embedded assets (or the development server).
 bool is_local_page(const Application& app, std::string_view uri);
+
+// Listens on a new web view for the page extension's word that it runs in its web process.
+void connect_page_extension(Window& window);
 
 // The navigation policy and the opener's launch, on a new web view.
 void connect_navigation_policy(Application& app, WebKitWebView* view);

@@ -1,6 +1,13 @@
 // The IPC bridge of a web view: the injected host script, the message handler with reply, the
 // three checks every call passes, and the ordered delivery of replies and channel traffic.
+#include <fcntl.h>
+#include <gio/gunixfdlist.h>
 #include <jsc/jsc.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <optional>
 
 #include <nlohmann/json.hpp>
 
@@ -19,6 +26,14 @@ constexpr const char* kHandlerName = "quelvar";
 constexpr std::string_view kTokenPlaceholder = "__QUELVAR_LAUNCH_TOKEN__";
 // One page call carries at most this much channel traffic; a larger single message goes alone.
 constexpr std::size_t kBatchBytes = 8 * 1024 * 1024;
+// A reply or message of this size or more goes to the page extension in shared memory, when the
+// web process has it: as a script argument or reply value WebKit converts such a text several
+// times over (see bench/ipc.bench.mjs).
+constexpr std::size_t kPayloadBytes = 1024 * 1024;
+// The reply that names a payload instead of being JSON text (JSON never starts with "_").
+constexpr std::string_view kPayloadMarker = "__QUELVAR_PAYLOAD__:";
+constexpr const char* kPayloadMessage = "quelvar-payload";
+constexpr const char* kExtensionReady = "quelvar-page-extension-ready";
 
 struct Caller {
   Application* app;
@@ -66,7 +81,48 @@ std::string utf8_text(std::string text) {
   return support::to_valid_utf8(text);
 }
 
-void send_reply(PendingReply pending, Delivery& delivery) {
+// The text in sealed shared memory, for the page extension to map; -1 when it cannot be made.
+int sealed_memory(std::string_view text) {
+  const int fd = memfd_create("quelvar-payload", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+  if (fd < 0) return -1;
+  while (!text.empty()) {
+    const ssize_t n = ::write(fd, text.data(), text.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ::close(fd);
+      return -1;
+    }
+    text.remove_prefix(static_cast<std::size_t>(n));
+  }
+  if (fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// Hands a large text to the page extension of our own page and answers the id the page waits
+// for; nothing when it must take the ordinary road (no extension, another page, no memory).
+// The page's decoder makes the text valid UTF-8 the standard way.
+std::optional<std::string> send_payload(const Application& app, Window& window, std::string_view text) {
+  if (text.size() < kPayloadBytes || !window.extension_ready || !window.view) return std::nullopt;
+  const char* uri = webkit_web_view_get_uri(window.view);
+  if (!uri || !std::string_view(uri).starts_with("quelvar-app:")) return std::nullopt;
+  const int fd = sealed_memory(text);
+  if (fd < 0) return std::nullopt;
+  GUnixFDList* fds = g_unix_fd_list_new_from_array(&fd, 1);  // owns fd from here
+  const std::string id = std::to_string(window.next_payload++);
+  WebKitUserMessage* message = webkit_user_message_new_with_fd_list(
+      kPayloadMessage, g_variant_new("(ss)", app.token.c_str(), id.c_str()), fds);
+  g_object_unref(fds);
+  webkit_web_view_send_message_to_page(window.view, message, nullptr, nullptr, nullptr);
+  return id;
+}
+
+void send_reply(const Application& app, Window& window, PendingReply pending, Delivery& delivery) {
+  if (delivery.ok) {
+    if (auto id = send_payload(app, window, delivery.text)) delivery.text = std::string(kPayloadMarker) + *id;
+  }
   const std::string text = utf8_text(std::move(delivery.text));
   if (delivery.ok) {
     JSCValue* value = jsc_value_new_string(pending.context, text.c_str());
@@ -227,11 +283,20 @@ void pump(Application& app, Window& window) {
     if (front.kind == Delivery::Kind::reply) {
       const auto it = window.replies.find(front.number);
       if (it != window.replies.end()) {
-        send_reply(it->second, front);
+        send_reply(app, window, it->second, front);
         window.replies.erase(it);
       }
       window.pending.pop_front();
       continue;
+    }
+    // Large messages up to the next reply leave for the extension now; the batch names them.
+    for (Delivery& item : window.pending) {
+      if (item.kind == Delivery::Kind::reply) break;
+      if (item.kind != Delivery::Kind::message) continue;
+      if (auto id = send_payload(app, window, item.text)) {
+        item.kind = Delivery::Kind::payload;
+        item.text = std::move(*id);
+      }
     }
     const std::size_t n = batch_length(window.pending, kBatchBytes);
     std::vector<Delivery> batch;
@@ -253,6 +318,22 @@ void pump(Application& app, Window& window) {
         -1, g_variant_builder_end(&builder), nullptr, nullptr, nullptr, batch_delivered,
         new BatchDone{&app, &window});
   }
+}
+
+void connect_page_extension(Window& window) {
+  g_signal_connect(window.view, "user-message-received",
+                   G_CALLBACK(+[](WebKitWebView*, WebKitUserMessage* message, gpointer data) -> gboolean {
+                     if (g_strcmp0(webkit_user_message_get_name(message), kExtensionReady) != 0) return FALSE;
+                     static_cast<Window*>(data)->extension_ready = true;
+                     return TRUE;
+                   }),
+                   &window);
+  // A new web process starts without it until its extension says otherwise.
+  g_signal_connect(window.view, "web-process-terminated",
+                   G_CALLBACK(+[](WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
+                     static_cast<Window*>(data)->extension_ready = false;
+                   }),
+                   &window);
 }
 
 }  // namespace quelvar::shell

@@ -16,6 +16,7 @@
 #include "shell/application.h"
 #include "shell/deep_link.h"
 #include "shell/download_names.h"
+#include "shell/page_extension_files.h"
 // Last: Xlib's macros (None, Status, Bool) would otherwise rename what the headers above declare.
 #include <gdk/gdkx.h>
 
@@ -174,6 +175,12 @@ WebKitWebContext* make_web_context(Application& app) {
   webkit_security_manager_register_uri_scheme_as_secure(security, kScheme);
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kScheme);
   g_signal_connect(context, "download-started", G_CALLBACK(download_started), &app);
+  // Large payloads go to the page through the extension when it can be installed; without it
+  // they take the ordinary road.
+  const std::filesystem::path runtime = std::filesystem::path(g_get_user_runtime_dir()) / std::string(id);
+  if (auto dir = install_page_extension(page_extension_bytes(), runtime)) {
+    webkit_web_context_set_web_extensions_directory(context, dir->c_str());
+  }
 #ifndef QUELVAR_RELEASE
   if (app.options.test_mode) {
     webkit_web_context_set_automation_allowed(context, TRUE);
@@ -234,6 +241,7 @@ void create_window(Application& app, const config::WindowConfig& settings) {
                    }),
                    &entry);
   connect_navigation_policy(app, entry.view);
+  connect_page_extension(entry);
   webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), page_uri(app, settings).c_str());
   gtk_widget_show_all(widget);
 }

@@ -12,13 +12,16 @@ import { waitUntil } from "./lib/x11.mjs";
 import { appOrigin, startRun } from "./browser/harness.mjs";
 import { startRequestPeer } from "../peers/request_peer.mjs";
 import { agentPorts } from "../peers/agent-standin.mjs";
+import { machineLock } from "../lib/machine-lock.mjs";
 
 const tokenKey = "quelvar.web.desktopAgentToken";
 const approval = '[aria-labelledby="approval-title"]';
-let H, run, script, peer, port;
+let H, run, script, peer, port, releasePorts;
 const pages = [];
 
 before(async () => {
+  // The fixed agent ports are shared by every checkout on this machine.
+  releasePorts = await machineLock("web-agent-ports");
   peer = await startRequestPeer();
   run = await startRun({ atAppOrigin: true });
   script = await buildRoadsScript({ cloudApiUrl: run.standin.apiUrl });
@@ -32,6 +35,7 @@ after(async () => {
   await H?.stop();
   await run?.close();
   await peer?.close();
+  releasePorts?.();
 });
 
 /** A page of the hosted app (a fresh context) with the roads; `calls` logs its requests to the agent. */

@@ -7,6 +7,7 @@ import assert from "node:assert/strict";
 import net from "node:net";
 import { after, before, test } from "node:test";
 import { Harness } from "./lib/harness.mjs";
+import { machineLock } from "../lib/machine-lock.mjs";
 import { activeWindow, run, waitForWindow, waitGone, waitUntil, windowPid } from "./lib/x11.mjs";
 import { openStream, request, sleep } from "../web_agent/agent-harness.mjs";
 import { startSseServer } from "../web_agent/sse-server.mjs";
@@ -34,7 +35,10 @@ async function agentStatus() {
 
 const events = () => H.run("return window.__agentEvents;");
 
+// The fixed agent ports are shared by every checkout on this machine.
+let releasePorts;
 before(async () => {
+  releasePorts = await machineLock("web-agent-ports");
   expectedPort = await firstFreePort();
   H = await Harness.start();
   [id] = await waitForWindow();
@@ -44,6 +48,7 @@ before(async () => {
 after(async () => {
   await sse?.close();
   await H?.stop();
+  releasePorts?.();
 });
 
 test("at launch the agent listens on the first free fixed port of 127.0.0.1 and nowhere else", async () => {

@@ -1,19 +1,56 @@
 // The page's host object against the real window: built-in operations and the grant, named
 // commands, envelopes the host must refuse, events and their order, large payloads, downloads.
 import assert from "node:assert/strict";
+import { readdirSync, readFileSync } from "node:fs";
+import { createServer } from "node:http";
 import { after, before, test } from "node:test";
-import { Harness } from "./lib/harness.mjs";
+import { Harness, startPeer } from "./lib/harness.mjs";
 import { quelvarWindows } from "./lib/x11.mjs";
 
 let H;
+let peer;
+let events;
+
+// 20 MiB whose every byte depends on its place, so a byte lost, added or moved shows.
+const patterned = Buffer.alloc(20 * 1024 * 1024);
+for (let i = 0; i < patterned.length; i++) patterned[i] = (i * 7 + (i >> 10)) & 0xff;
 
 before(async () => {
+  peer = await startPeer({ "/patterned": ["application/octet-stream", patterned] });
+  // An event stream of 24 pieces of 64 KiB, then its end: its final reply is over 2 MB.
+  events = createServer((req, res) => {
+    res.writeHead(200, { "content-type": "text/event-stream" });
+    let sent = 0;
+    const next = () => {
+      if (sent === 24) return res.end();
+      res.write(`data: ${String(sent++).padStart(2, "0")}${"e".repeat(64 * 1024 - 10)}\n\n`);
+      setTimeout(next, 5);
+    };
+    next();
+  });
+  await new Promise((done) => events.listen(0, "127.0.0.1", done));
   H = await Harness.start();
 });
 
 after(async () => {
   await H?.stop();
+  await peer?.close();
+  await new Promise((done) => (events ? events.close(done) : done()));
 });
+
+// The page extension this run's program wrote under its fresh home, as mapped by its processes.
+function extensionMappedBy() {
+  const found = [];
+  for (const pid of readdirSync("/proc").filter((name) => /^\d+$/.test(name))) {
+    try {
+      const maps = readFileSync(`/proc/${pid}/maps`, "utf8");
+      if (maps.includes(`${H.user.dirs.home}/`) && maps.includes("/quelvar-page-extension.so")) found.push(pid);
+    } catch {
+      // A process that ended while we looked, or one we may not read.
+    }
+  }
+  return found;
+}
 
 test("app identity operations", async () => {
   const cases = [
@@ -163,4 +200,61 @@ test("after a reload the page has its bridge again and its listeners start afres
     for (let i = 0; i < 100 && got.length < 1; i++) await new Promise((r) => setTimeout(r, 20));
     return got;`);
   assert.deepEqual(result, ["one"]);
+});
+
+test("the window's web process runs the page extension written under the user's own directory", () => {
+  assert.ok(extensionMappedBy().length >= 1, "no process maps the page extension");
+});
+
+test("a 28 MB channel message arrives whole and in order between small ones", async () => {
+  const result = await H.run(`
+    const host = window.__QUELVAR_HOST__;
+    const big = "\u00e9".repeat(3) + "q".repeat(28 * 1024 * 1024 - 6) + "\u{1F600}" + "z";
+    const got = [];
+    let all;
+    const done = new Promise((resolve) => (all = resolve));
+    const id = await host.listen("mixed", (m) => {
+      got.push(m.payload);
+      if (got.length === 3) all();
+    });
+    await host.invoke("plugin:event|emit", { event: "mixed", payload: "before" });
+    await host.invoke("plugin:event|emit", { event: "mixed", payload: { text: big } });
+    await host.invoke("plugin:event|emit", { event: "mixed", payload: "after" });
+    await done;
+    await host.unlisten("mixed", id);
+    return { first: got[0], same: got[1].text === big, length: got[1].text.length, last: got[2] };`);
+  assert.deepEqual(result, { first: "before", same: true, length: 28 * 1024 * 1024 - 6 + 3 + 3, last: "after" });
+});
+
+test("a 28 MB reply arrives byte for byte", async () => {
+  const result = await H.run(
+    `const host = window.__QUELVAR_HOST__;
+     const response = await host.invoke("execute_http", { request: { method: "GET", url: args[0], headers: [],
+       bodyBase64: "", timeoutMs: 60000, disableRedirects: false, skipTlsVerification: false } });
+     const body = atob(response.bodyBase64);
+     let wrong = -1;
+     for (let i = 0; i < body.length && wrong < 0; i++) {
+       if (body.charCodeAt(i) !== ((i * 7 + (i >> 10)) & 0xff)) wrong = i;
+     }
+     return { status: response.statusCode, length: body.length, wrong, textLength: response.bodyBase64.length };`,
+    `${peer.url}/patterned`,
+  );
+  assert.deepEqual(result, { status: 200, length: 20 * 1024 * 1024, wrong: -1, textLength: 27962028 });
+});
+
+test("a large reply comes after every message its call sent before it", async () => {
+  const result = await H.run(
+    `const host = window.__QUELVAR_HOST__;
+     const channel = new host.Channel();
+     const pieces = [];
+     channel.onmessage = (chunk) => pieces.push(chunk.bodyBase64);
+     const response = await host.invoke("execute_http_stream", { request: { method: "GET", url: args[0], headers: [],
+       bodyBase64: "", timeoutMs: 60000, disableRedirects: false, skipTlsVerification: false },
+       callId: "large-reply", onChunk: channel });
+     const streamed = pieces.map((p) => atob(p)).join("");
+     return { streamStopped: response.streamStopped, atReply: pieces.length > 0 && streamed === atob(response.bodyBase64),
+              bodyLength: atob(response.bodyBase64).length };`,
+    `http://127.0.0.1:${events.address().port}/`,
+  );
+  assert.deepEqual(result, { streamStopped: false, atReply: true, bodyLength: 24 * 64 * 1024 });
 });

@@ -2,15 +2,20 @@
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 import { Harness } from "./lib/harness.mjs";
+import { machineLock } from "../lib/machine-lock.mjs";
 
 let H;
 
+// The fixed agent ports are shared by every checkout on this machine.
+let releasePorts;
 before(async () => {
+  releasePorts = await machineLock("web-agent-ports");
   H = await Harness.start();
 });
 
 after(async () => {
   await H?.stop();
+  releasePorts?.();
 });
 
 test("install_source answers null in a plain test home", async () => {

@@ -14,11 +14,23 @@ const probe = `<script>
     (error) => report({ hostType, handler: true, error: error.message }));
 </script>`;
 
+// A frame that sets up a host object of its own, to catch any payload the page extension might
+// hand to a frame, and tells its parent what it caught.
+const catcher = `<script>
+  const caught = [];
+  window.__QUELVAR_HOST__ = { __payload: (...a) => caught.push(String(a[2]).length), __deliver: () => caught.push("batch") };
+  window.addEventListener("message", (e) => { if (e.data === "caught?") parent.postMessage({ caught }, "*"); });
+  parent.postMessage("ready", "*");
+</script>`;
+
 let H;
 let peer;
 
 before(async () => {
-  peer = await startPeer({ "/frame.html": ["text/html", `<!doctype html>${probe}`] });
+  peer = await startPeer({
+    "/frame.html": ["text/html", `<!doctype html>${probe}`],
+    "/catcher.html": ["text/html", `<!doctype html>${catcher}`],
+  });
   H = await Harness.start();
 });
 
@@ -54,4 +66,42 @@ test("a sandboxed srcdoc iframe has no host object and its calls are refused", a
 
 test("the page itself still has its bridge", async () => {
   assert.deepEqual(await H.invoke("plugin:app|version"), { ok: true, value: "1.0.1" });
+});
+
+test("large payloads reach only the top frame: frames with a host object of their own get none", async () => {
+  const result = await H.run(
+    `const host = window.__QUELVAR_HOST__;
+     const frames = [];
+     for (const setup of [(f) => { f.src = args[0] + "/catcher.html"; },
+                          (f) => { f.sandbox = "allow-scripts"; f.srcdoc = args[1]; }]) {
+       const frame = document.createElement("iframe");
+       const ready = new Promise((resolve) => window.addEventListener("message", function once(e) {
+         if (e.source === frame.contentWindow && e.data === "ready") { window.removeEventListener("message", once); resolve(); }
+       }));
+       setup(frame);
+       document.body.appendChild(frame);
+       await ready;
+       frames.push(frame);
+     }
+     const big = "p".repeat(2 * 1024 * 1024);
+     let arrived;
+     const got = new Promise((resolve) => (arrived = resolve));
+     const id = await host.listen("to-the-top", (m) => arrived(m.payload.length));
+     await host.invoke("plugin:event|emit", { event: "to-the-top", payload: big });
+     const topLength = await got;
+     await host.unlisten("to-the-top", id);
+     const caught = [];
+     for (const frame of frames) {
+       const answer = new Promise((resolve) => window.addEventListener("message", function once(e) {
+         if (e.source === frame.contentWindow && e.data && e.data.caught) { window.removeEventListener("message", once); resolve(e.data.caught); }
+       }));
+       frame.contentWindow.postMessage("caught?", "*");
+       caught.push(await answer);
+       frame.remove();
+     }
+     return { topLength, caught };`,
+    peer.url,
+    `<!doctype html>${catcher}`,
+  );
+  assert.deepEqual(result, { topLength: 2 * 1024 * 1024, caught: [[], []] });
 });

@@ -3,6 +3,7 @@
 // from outside, and the history keys and mouse buttons.
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
+import { demoWorkspace } from "../standin/handlers.mjs";
 import { startStandin } from "../standin/standin.mjs";
 import { Harness } from "./lib/harness.mjs";
 import { sessionRecord } from "./lib/session.mjs";
@@ -85,7 +86,8 @@ test("Ctrl+[ and Ctrl+] walk the history, not inside a text field; mouse button 
   await waitActive("tests");
   keys("ctrl+bracketleft");
   await waitActive("collections");
-  assert.equal(await H.run("return location.pathname;"), "/collections");
+  // The seeded workspace is a server one: its collections have its own address.
+  assert.equal(await H.run("return location.pathname;"), `/workspaces/${demoWorkspace.id}/collections`);
   keys("ctrl+bracketright");
   await waitActive("tests");
 

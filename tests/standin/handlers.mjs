@@ -1,8 +1,8 @@
-// What the stand-in's methods do: a seeded demo account, organisation and workspace, records
-// with versions (a stale expected version is a conflict carrying the stored record), and the two
-// HTTP execution methods, which reach loopback peers only. Later tests add the methods they need.
+// What the stand-in's methods do: a seeded demo account, organisation and workspace, the conflict
+// of a stale expected version (it carries the stored record), and the two HTTP execution methods,
+// which reach loopback peers only. The collection tree lives in collections.mjs.
 import { randomUUID } from "node:crypto";
-import { connect, protobuf } from "./deps.mjs";
+import { connect } from "./deps.mjs";
 import { messageSchema } from "./proto.mjs";
 
 const { Code, ConnectError } = connect;
@@ -14,7 +14,9 @@ export const demoAccount = {
   displayName: "Demo User",
 };
 export const demoOrganization = { id: "org-demo", name: "Demo organisation", slug: "demo" };
-export const demoWorkspace = { id: "ws-demo", name: "Demo workspace" };
+// A fixed UUID, as the product server gives its workspaces: the interface treats any other id as
+// a workspace of this computer only.
+export const demoWorkspace = { id: "5d1a2c3e-7f40-4b8a-9c61-2e0f4a7b8d93", name: "Demo workspace" };
 
 export const destinationRefused = "destination address is not allowed";
 const loopbackHosts = new Set(["127.0.0.1", "localhost", "[::1]"]);
@@ -54,7 +56,7 @@ function requireSignedIn(state, context) {
 }
 
 /** The failure of a save that started from an older version: the stored record rides along. */
-function conflict(schemaName, stored) {
+export function conflict(schemaName, stored) {
   return new ConnectError("Someone else changed this since you opened it.", Code.FailedPrecondition, undefined, [
     {
       desc: messageSchema("movrane.errors.v1.ErrorDetail"),
@@ -149,54 +151,6 @@ export function dataHandlers(state) {
       },
     },
     "movrane.quelvar.v1.QuelvarService": {
-      listCollections(req, context) {
-        requireSignedIn(state, context);
-        const collections = [...state.collections.values()].filter(
-          (c) => c.organizationId === req.organizationId && (req.workspaceId === "" || c.workspaceId === req.workspaceId),
-        );
-        return { collections };
-      },
-      createCollection(req, context) {
-        requireSignedIn(state, context);
-        const collection = protobuf.create(messageSchema("movrane.quelvar.v1.Collection"), {
-          id: randomUUID(), organizationId: req.organizationId, workspaceId: req.workspaceId, name: req.name,
-          description: req.description, createdAt: now(), updatedAt: now(), version: 1n,
-        });
-        state.collections.set(collection.id, collection);
-        return { collection };
-      },
-      updateCollection(req, context) {
-        requireSignedIn(state, context);
-        const stored = state.collections.get(req.collection?.id ?? "");
-        if (!stored) throw notFound("The collection");
-        if (req.expectedVersion !== stored.version) throw conflict("movrane.quelvar.v1.Collection", stored);
-        const collection = { ...stored, ...req.collection, version: stored.version + 1n, updatedAt: now() };
-        state.collections.set(collection.id, collection);
-        return { collection };
-      },
-      getRequest(req, context) {
-        requireSignedIn(state, context);
-        const request = state.requests.get(req.id);
-        if (!request) throw notFound("The request");
-        return { request };
-      },
-      listRequests(req, context) {
-        requireSignedIn(state, context);
-        return { requests: [...state.requests.values()].filter((r) => r.collectionId === req.collectionId) };
-      },
-      saveRequest(req, context) {
-        requireSignedIn(state, context);
-        const incoming = req.request;
-        if (!incoming) throw new ConnectError("A request to save is needed.", Code.InvalidArgument);
-        const id = incoming.id || randomUUID();
-        const stored = state.requests.get(id);
-        if (stored && req.expectedVersion !== stored.version) throw conflict("movrane.quelvar.v1.Request", stored);
-        const request = protobuf.create(messageSchema("movrane.quelvar.v1.Request"), {
-          ...incoming, id, version: (stored?.version ?? 0n) + 1n, createdAt: stored?.createdAt ?? now(), updatedAt: now(),
-        });
-        state.requests.set(id, request);
-        return { request };
-      },
       async executeHttpRequest(req, context) {
         const { response, started } = await fetchPeer(req, context.signal);
         const body = new Uint8Array(await response.arrayBuffer());

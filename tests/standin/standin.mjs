@@ -7,6 +7,7 @@ import { seedState, dataHandlers } from "./handlers.mjs";
 import { addRequestHandlers } from "./requests.mjs";
 import { freshIdentity, identityExtension } from "./identity.mjs";
 import { seedWorkspaceState, withWorkspaceHandlers } from "./workspaces.mjs";
+import { seedCollectionState, tokenFor, withCollectionHandlers } from "./collections.mjs";
 
 const { Code, ConnectError } = connect;
 // The fault picked for a call, handed from the HTTP handler to the interceptor.
@@ -40,6 +41,7 @@ export async function startStandin({ port = 0, seed = true, origins = [], host =
   /** "Service/Method" (short or full service name) -> fault; see `fault()`. */
   const faults = new Map();
   const state = { ...seedState(seed), ...seedWorkspaceState() };
+  seedCollectionState(state, seed);
   state.identity = freshIdentity();
   const identity = identityExtension(state);
 
@@ -81,7 +83,21 @@ export async function startStandin({ port = 0, seed = true, origins = [], host =
     return res;
   };
 
-  const handlers = withWorkspaceHandlers(state, addRequestHandlers(dataHandlers(state), state, { streamHttp }));
+  const handlers = withCollectionHandlers(state, withWorkspaceHandlers(state, addRequestHandlers(dataHandlers(state), state, { streamHttp })));
+
+  /** Runs one method as another user, outside the call log: the JSON request in, the JSON answer out. */
+  async function runAs(user, method, requestJson) {
+    for (const [name, service] of services) {
+      const desc = service.methods.find((m) => m.name === method);
+      if (!desc) continue;
+      const implementation = { ...handlers[name], ...identity.handlers[name] }[desc.localName];
+      if (!implementation) throw new ConnectError(`${method} is not implemented`, Code.Unimplemented);
+      const context = { requestHeader: new Headers({ authorization: `Bearer ${tokenFor(state, user)}` }), signal: AbortSignal.timeout(30_000) };
+      const answer = await implementation(protobuf.fromJson(desc.input, requestJson ?? {}, { registry }), context);
+      return protobuf.toJson(desc.output, protobuf.create(desc.output, answer), { registry });
+    }
+    throw new Error(`no service has a method ${method}`);
+  }
   const pickedFaults = new WeakMap();
   const adapter = connectNode.connectNodeAdapter({
     requestPathPrefix: apiPrefix,
@@ -118,6 +134,14 @@ export async function startStandin({ port = 0, seed = true, origins = [], host =
     if (path === "/__standin/token" && req.method === "POST") {
       state.tokens.add(JSON.parse(body || "{}").token);
       return json(200, {});
+    }
+    if (path === "/__standin/as" && req.method === "POST") {
+      const { user, method, request } = JSON.parse(body || "{}");
+      try {
+        return json(200, await runAs(user, method, request));
+      } catch (error) {
+        return json(400, { error: error instanceof Error ? error.message : String(error) });
+      }
     }
     if (path === "/__standin/fault" && req.method === "POST") {
       const { method, ...fault } = JSON.parse(body || "{}");
@@ -189,6 +213,8 @@ export async function startStandin({ port = 0, seed = true, origins = [], host =
      * `trailers`, `delayMs`, `count` (how many calls it hits; all when absent), or `raw`
      * ({status, headers, body}) for an answer that is not Connect at all.
      */
+    /** `method` run as `user` (id, e-mail or display name) with a JSON request; not logged. */
+    as: (user, method, request) => runAs(user, method, request),
     fault(method, fault) {
       const key = method.includes("/") ? method : `${serviceOf(method)}/${method}`;
       faults.set(key, { ...fault });
@@ -197,6 +223,7 @@ export async function startStandin({ port = 0, seed = true, origins = [], host =
       calls.length = 0;
       faults.clear();
       Object.assign(state, seedState(seed), seedWorkspaceState());
+      seedCollectionState(state, seed);
       identity.reset();
     },
     close() {

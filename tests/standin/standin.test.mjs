@@ -5,7 +5,7 @@ import assert from "node:assert/strict";
 import http from "node:http";
 import { connect, connectNode } from "./deps.mjs";
 import { messageSchema, services } from "./proto.mjs";
-import { destinationRefused } from "./handlers.mjs";
+import { demoWorkspace, destinationRefused } from "./handlers.mjs";
 import { startStandin } from "./standin.mjs";
 
 const { Code, ConnectError, createClient } = connect;
@@ -140,7 +140,7 @@ describe("versions and conflicts", () => {
   });
 
   it("collections have versions too", async () => {
-    const { collection } = await quelvar.createCollection({ organizationId: "org-demo", workspaceId: "ws-demo", name: "C" });
+    const { collection } = await quelvar.createCollection({ organizationId: "org-demo", workspaceId: demoWorkspace.id, name: "C" });
     const error = await failure(quelvar.updateCollection({ collection: { ...collection, name: "D" }, expectedVersion: 0n }));
     assert.equal(error.code, Code.FailedPrecondition);
     assert.equal(error.findDetails(messageSchema("movrane.quelvar.v1.Collection"))[0].version, 1n);

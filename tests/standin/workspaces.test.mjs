@@ -3,6 +3,7 @@ import { after, before, beforeEach, it } from "node:test";
 import assert from "node:assert/strict";
 import { connect, connectNode } from "./deps.mjs";
 import { services } from "./proto.mjs";
+import { demoWorkspace } from "./handlers.mjs";
 import { startStandin } from "./standin.mjs";
 
 const { Code, ConnectError, createClient } = connect;
@@ -46,14 +47,14 @@ it("GetModuleVisibility answers the fixture, and reset empties it", async () => 
 });
 
 it("DeleteWorkspace removes the organisation's workspace only", async () => {
-  assert.equal(await code(workspaces.deleteWorkspace({ id: "ws-demo", organizationId: "org-other" })), Code.NotFound);
-  await workspaces.deleteWorkspace({ id: "ws-demo", organizationId: "org-demo" });
-  assert.equal(standin.state.workspaces.has("ws-demo"), false);
-  assert.equal(await code(workspaces.deleteWorkspace({ id: "ws-demo", organizationId: "org-demo" })), Code.NotFound);
+  assert.equal(await code(workspaces.deleteWorkspace({ id: demoWorkspace.id, organizationId: "org-other" })), Code.NotFound);
+  await workspaces.deleteWorkspace({ id: demoWorkspace.id, organizationId: "org-demo" });
+  assert.equal(standin.state.workspaces.has(demoWorkspace.id), false);
+  assert.equal(await code(workspaces.deleteWorkspace({ id: demoWorkspace.id, organizationId: "org-demo" })), Code.NotFound);
 });
 
 it("both need a signed-in caller", async () => {
   standin.state.tokens.clear();
   assert.equal(await code(identity.getModuleVisibility({ organizationId: "org-demo" })), Code.Unauthenticated);
-  assert.equal(await code(workspaces.deleteWorkspace({ id: "ws-demo", organizationId: "org-demo" })), Code.Unauthenticated);
+  assert.equal(await code(workspaces.deleteWorkspace({ id: demoWorkspace.id, organizationId: "org-demo" })), Code.Unauthenticated);
 });

@@ -6,3 +6,4 @@ declare const __QUELVAR_WEB_APP_ORIGIN__: string;
 declare const __QUELVAR_ANALYTICS_GTAG_URL__: string;
 declare const __QUELVAR_ANALYTICS_CLARITY_URL__: string;
 declare const __QUELVAR_TURNSTILE_SCRIPT_URL__: string;
+declare const __QUELVAR_STATUS_PAGE_URL__: string;

@@ -93,5 +93,22 @@ TEST(TemporarySibling, AppendsToTheExtension) {
   for (const auto& c : cases) EXPECT_EQ(temporary_sibling(c.name), c.expected) << c.name;
 }
 
+TEST(FittingSibling, IsTheUsualSiblingUpToTheLimitAndAShortHiddenOneBeyond) {
+  struct Case {
+    std::string name;
+    std::size_t name_max;
+    std::string expected;
+  };
+  // SHA-256 of "abc" begins ba7816bf8f01cfea414140de5dae2223; of "README", 2b7814d3fca2e99e56c51b6ff2aa313e.
+  const Case cases[] = {
+      {"a.yaml", 255, "a.yaml.quelvar-tmp"},
+      {"a.yaml", 18, "a.yaml.quelvar-tmp"},
+      {"README", 19, "README..quelvar-tmp"},
+      {"abc", 15, ".ba7816bf8f01cfea414140de5dae2223.quelvar-tmp"},
+      {"README", 18, ".2b7814d3fca2e99e56c51b6ff2aa313e.quelvar-tmp"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(fitting_sibling(c.name, c.name_max), c.expected) << c.name << " " << c.name_max;
+}
+
 }  // namespace
 }  // namespace quelvar::folder_sync

@@ -26,13 +26,16 @@ std::string batch_text(std::span<const Delivery> items) {
   out += '[';
   for (const Delivery& item : items) {
     if (out.size() > 1) out += ',';
-    out += item.kind == Delivery::Kind::end ? "[1," : "[0,";
+    out += item.kind == Delivery::Kind::end ? "[1," : item.kind == Delivery::Kind::payload ? "[2," : "[0,";
     support::append_json_string(out, item.channel);
     out += ',';
     out += std::to_string(item.number);
     if (item.kind == Delivery::Kind::message) {
       out += ',';
       out += item.text;
+    } else if (item.kind == Delivery::Kind::payload) {
+      out += ',';
+      support::append_json_string(out, item.text);
     }
     out += ']';
   }

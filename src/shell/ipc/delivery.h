@@ -13,12 +13,14 @@
 namespace quelvar::shell {
 
 struct Delivery {
-  enum class Kind { message, end, reply };
+  // payload: a message too large to pass as a script argument, left for the page to read once
+  // from the program's own scheme; its text is the address the page reads it from.
+  enum class Kind { message, end, reply, payload };
   Kind kind = Kind::message;
-  std::string channel;     // message, end
-  std::uint64_t number = 0;  // message: its index; end: the count sent; reply: the call's number
+  std::string channel;     // message, end, payload
+  std::uint64_t number = 0;  // message, payload: its index; end: the count sent; reply: the call's number
   bool ok = false;         // reply: resolved or rejected
-  std::string text;        // message: JSON text; reply: JSON text or the plain rejection
+  std::string text;        // message: JSON text; reply: JSON text or the plain rejection; payload: its id
 };
 
 class DeliveryQueue {
@@ -33,8 +35,9 @@ class DeliveryQueue {
   std::deque<Delivery> items_;
 };
 
-// The page's batch of channel traffic as one JSON text: [[0, id, index, MESSAGE], [1, id, count]]
-// with each MESSAGE as the raw JSON it was sent as (it is parsed once, in the page).
+// The page's batch of channel traffic as one JSON text: [[0, id, index, MESSAGE], [1, id, count],
+// [2, id, index, PAYLOAD-ID]] with each MESSAGE as the raw JSON it was sent as (it is parsed
+// once, in the page).
 std::string batch_text(std::span<const Delivery> items);
 
 // How many leading items of `items` (messages and end marks, no reply) go in one batch: at least

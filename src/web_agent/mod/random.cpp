@@ -1,9 +1,8 @@
 // The operating system's random source with its fallback device, and the texts made from
-// random bytes and digests.
+// random bytes.
 #include "web_agent/mod/random.h"
 
 #include <fcntl.h>
-#include <openssl/evp.h>
 #include <sys/random.h>
 #include <unistd.h>
 
@@ -12,8 +11,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <new>
 #include <vector>
+
+#include "support/digest.h"
 
 namespace quelvar::web_agent {
 namespace {
@@ -43,16 +43,6 @@ bool fill_from_device(std::span<unsigned char> out, const char* path) {
   }
   ::close(fd);
   return ok;
-}
-
-std::string hex(const unsigned char* bytes, std::size_t count) {
-  static constexpr char digits[] = "0123456789abcdef";
-  std::string text(count * 2, '0');
-  for (std::size_t i = 0; i < count; ++i) {
-    text[2 * i] = digits[bytes[i] >> 4];
-    text[2 * i + 1] = digits[bytes[i] & 0x0f];
-  }
-  return text;
 }
 
 }  // namespace
@@ -87,21 +77,10 @@ RandomSource os_random() {
 std::string random_hex(std::size_t count, const RandomSource& random) {
   std::vector<unsigned char> bytes(count);
   random(bytes);
-  return hex(bytes.data(), bytes.size());
+  return support::hex_text(bytes);
 }
 
 std::string random_hex(std::size_t count) { return random_hex(count, os_random()); }
-
-std::string sha256_hex(std::string_view text) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  // EVP_Digest fails only when the library cannot allocate; a made-up digest could match a
-  // stored one, so the failure goes up as what it is.
-  if (EVP_Digest(text.data(), text.size(), digest, &length, EVP_sha256(), nullptr) != 1) {
-    throw std::bad_alloc();
-  }
-  return hex(digest, length);
-}
 
 std::string approval_code(std::uint32_t value) {
   char text[8];

@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "support/digest.h"
+
 namespace quelvar::web_agent {
 
 // Fills the buffer with random bytes. The agent is given one so that tests can choose the bytes.
@@ -34,7 +36,7 @@ std::string random_hex(std::size_t count, const RandomSource& random);
 std::string random_hex(std::size_t count);
 
 // The SHA-256 digest of the text's bytes as 64 lowercase hexadecimal digits.
-std::string sha256_hex(std::string_view text);
+using support::sha256_hex;
 
 // The four-digit approval code of a random value: modulo 10000, zero-padded ("0042").
 std::string approval_code(std::uint32_t value);

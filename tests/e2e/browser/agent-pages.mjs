@@ -1,13 +1,17 @@
-// For the browser suites of the local agents: one run serving the hosted web app at its own
-// origin with the roads script, a request peer, and the fixed agent ports free at the start;
+// For the browser suites of the local agents: the machine-wide lock of the fixed agent ports, one
+// run serving the hosted web app at its own origin with the roads script, a request peer, and
+// the agent ports free at the start;
 // pages of that run with the roads, and a wait for a condition that polls.
 import assert from "node:assert/strict";
 import { startRun } from "./harness.mjs";
 import { buildRoadsScript } from "../lib/page-script.mjs";
 import { startRequestPeer } from "../../peers/request_peer.mjs";
 import { freeAgentPorts } from "../../peers/agent-standin.mjs";
+import { machineLock } from "../../lib/machine-lock.mjs";
 
 export async function startAgentRun() {
+  // The fixed agent ports are shared by every checkout on this machine.
+  const releasePorts = await machineLock("web-agent-ports");
   const run = await startRun({ atAppOrigin: true });
   const script = await buildRoadsScript({ cloudApiUrl: run.standin.apiUrl });
   const peer = await startRequestPeer();
@@ -27,6 +31,7 @@ export async function startAgentRun() {
     async close() {
       await run.close();
       await peer.close();
+      releasePorts();
     },
   };
 }

@@ -5,6 +5,7 @@ import { after, afterEach, before, beforeEach, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { startRun } from "./harness.mjs";
 import { sessionRecord } from "../lib/session.mjs";
+import { demoWorkspace } from "../../standin/handlers.mjs";
 
 let run;
 let tab;
@@ -123,7 +124,7 @@ describe("paths", () => {
     it(`${path} shows Collections`, async () => {
       const page = await open(path);
       assert.equal(await activeModule(page), "collections");
-      await page.waitForSelector('.placeholder-view[data-module="collections"]');
+      await page.waitForSelector(".collections");
     });
   }
 
@@ -134,6 +135,8 @@ describe("paths", () => {
   });
 
   it("an unknown kind of workspace path shows Page not found", async () => {
+    // No server workspace: the active one is this computer's own.
+    run.standin.state.workspaces.clear();
     const page = await open("/workspaces/abc/teams/x");
     await page.waitForSelector('.problem-card[data-problem="page-not-found"]');
     const card = await page.textContent(".problem-card");
@@ -166,7 +169,8 @@ describe("paths", () => {
     assert.equal(await address(page), "/tests");
     await page.goBack();
     await page.waitForFunction(() => document.querySelector(".rail-button[aria-current=page]")?.dataset.module === "collections");
-    assert.equal(await address(page), "/collections");
+    // The seeded workspace is a server one: its collections have its own address.
+    assert.equal(await address(page), `/workspaces/${demoWorkspace.id}/collections`);
     await page.goForward();
     await page.waitForFunction(() => document.querySelector(".rail-button[aria-current=page]")?.dataset.module === "tests");
   });
@@ -189,8 +193,9 @@ describe("request redirect", () => {
     seedTwoWorkspaces();
     const page = await open("/requests/r1?x=1");
     await page.waitForFunction((want) => location.pathname + location.search === want, `/workspaces/${second}/requests/r1?x=1`);
+    // The search asks each workspace in turn; the Collections view's own loads come after it.
     assert.deepEqual(
-      run.standin.callsTo("ListCollections").map((c) => c.request.workspaceId),
+      run.standin.callsTo("ListCollections").slice(0, 2).map((c) => c.request.workspaceId),
       [first, second],
     );
     // Replaced, not pushed: going back leaves the app's history.
@@ -254,12 +259,12 @@ describe("workspace picker", () => {
         assert.match(text, /Workspace delete failed/);
         assert.match(text, /Only owners delete\./);
         assert.match(text, /Only the workspace creator can delete it\..*Check backend permissions and try again\./s);
-        assert.equal(run.standin.state.workspaces.has("ws-demo"), true);
+        assert.equal(run.standin.state.workspaces.has(demoWorkspace.id), true);
       }
     }
     await page.waitForFunction(() => document.querySelector(".picker-button")?.textContent === "Main workspace");
-    assert.equal(run.standin.state.workspaces.has("ws-demo"), false);
-    assert.deepEqual(run.standin.callsTo("DeleteWorkspace").at(-1).request, { id: "ws-demo", organizationId: "org-demo" });
+    assert.equal(run.standin.state.workspaces.has(demoWorkspace.id), false);
+    assert.deepEqual(run.standin.callsTo("DeleteWorkspace").at(-1).request, { id: demoWorkspace.id, organizationId: "org-demo" });
   });
 
   it("Escape closes the confirmation first, then the picker", async () => {
@@ -361,7 +366,7 @@ describe("home", () => {
     assert.equal(await page.getByRole("button", { name: "Retry sync" }).count(), 1);
     await page.waitForFunction(() => document.querySelector(".home-status")?.textContent === "Ready — some services are offline, using local data.", null, { timeout: 30_000 });
     assert.equal(await page.getByRole("button", { name: "Retry sync" }).count(), 0);
-    // Collections, Tests, Flows and Diagrams are offered with the placeholder view, so none counts.
-    assert.match(await page.textContent(".home-count"), /^0 modules on · turn modules on or off in Settings → Modules$/);
+    // Tests, Flows and Diagrams are offered with the placeholder view, so only Collections counts.
+    assert.match(await page.textContent(".home-count"), /^1 module on · turn modules on or off in Settings → Modules$/);
   });
 });

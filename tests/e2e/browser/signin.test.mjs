@@ -6,6 +6,7 @@ import { after, afterEach, before, beforeEach, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { startRun } from "./harness.mjs";
 import { identityAccount } from "../../standin/identity.mjs";
+import { demoWorkspace } from "../../standin/handlers.mjs";
 
 let run;
 let tab;
@@ -101,6 +102,17 @@ describe("password sign-in", () => {
     for (let i = 0; i < 100 && (await renewed()) === record.accessToken; i += 1) await page.waitForTimeout(50);
     assert.notEqual(await renewed(), record.accessToken, "the renewed token replaced the old one");
     assert.equal(await page.evaluate(() => localStorage.getItem("movrane.accessToken")), await renewed());
+  });
+
+  it("gives the demo user the seeded workspace as a server workspace", async () => {
+    const page = await open();
+    await signIn(page);
+    await signedIn(page);
+    await page.waitForSelector('[data-check="workspace"][data-status="ready"]');
+    assert.equal(await page.textContent(".picker-button"), "Demo workspace");
+    // Only a server workspace (one whose id is a UUID) has its collections under its own address.
+    await page.click('.rail-button[data-module="collections"]');
+    await page.waitForFunction((id) => location.pathname === `/workspaces/${id}/collections`, demoWorkspace.id);
   });
 
   it("says a wrong password plainly, and counts eight emoji as eight characters", async () => {

@@ -1,5 +1,6 @@
 // The Collections module: API collections, requests and environments. Its addresses reach into
-// one workspace's collections (see routes.ts); without a view of its own it shows the placeholder.
+// one workspace's collections (see routes.ts); its view is loaded on first use.
+import { lazy } from "react";
 import { defineWorkspace } from "../shell/workspace";
 import { collectionsPath } from "./routes";
 
@@ -10,6 +11,7 @@ export const collections = defineWorkspace({
   permission: "module:quelvar:view",
   path: "/collections",
   icon: "M4 5h6l2 2h8v12H4z",
+  view: lazy(() => import("./CollectionsView")),
   defaultOn: true,
   routes: {
     extraPaths: ["/requests", "/workspaces"],

@@ -85,6 +85,7 @@ export function installFakeBridge(): FakeBridge {
     },
     // Channel traffic comes through deliver() of the fake's channels instead.
     __deliver: () => false,
+    __payload: () => false,
   };
   window.__QUELVAR_HOST__ = bridge;
 

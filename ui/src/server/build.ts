@@ -7,4 +7,5 @@ export const buildInputs = {
   analyticsGtagUrl: __QUELVAR_ANALYTICS_GTAG_URL__,
   analyticsClarityUrl: __QUELVAR_ANALYTICS_CLARITY_URL__,
   turnstileScriptUrl: __QUELVAR_TURNSTILE_SCRIPT_URL__,
+  statusPageUrl: __QUELVAR_STATUS_PAGE_URL__,
 } as const;

@@ -67,13 +67,15 @@ describe("a definition added to the module table", () => {
     expect(await screen.findByText("the reports view")).toBeTruthy();
   });
 
-  it("is offered and counted by Home; the placeholders, Collections included, are offered but not counted", () => {
-    expect(moduleById("collections")!.placeholder).toBe(true);
-    expect(moduleById("collections")!.view).toBe(placeholderView);
+  it("is offered and counted by Home; the placeholders are offered but not counted", () => {
+    expect(moduleById("tests")!.placeholder).toBe(true);
+    expect(moduleById("tests")!.view).toBe(placeholderView);
+    expect(moduleById("collections")!.placeholder).toBe(false);
     expect(moduleById("reports")!.placeholder).toBe(false);
     render(<HomeWorkspace />);
     const cards = [...document.querySelectorAll(".home-card")].map((c) => c.getAttribute("data-module"));
     expect(cards).toEqual(["collections", "tests", "flows", "diagrams", "reports"]);
-    expect(document.querySelector(".home-count")!.textContent).toBe("1 module on · turn modules on or off in Settings → Modules");
+    // Collections and the added module have views of their own.
+    expect(document.querySelector(".home-count")!.textContent).toBe("2 modules on · turn modules on or off in Settings → Modules");
   });
 });

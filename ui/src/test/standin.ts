@@ -9,6 +9,9 @@ export interface LoggedCall {
   request: unknown;
 }
 
+// The id of the workspace the stand-in seeds for the demo user (tests/standin/handlers.mjs).
+export const seededWorkspaceId = "5d1a2c3e-7f40-4b8a-9c61-2e0f4a7b8d93";
+
 export interface StandinChild {
   apiUrl: string;
   origin: string;

@@ -6,11 +6,16 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -512,6 +517,58 @@ TEST_F(FolderSyncDriver, RefusedPermissionsAsAnUnprivilegedUser) {
   EXPECT_EQ(locked.status, 1) << locked.out;
   EXPECT_EQ(locked.err_line(), with_root("$R2/locked: Permission denied (os error 13)"));
   fs::permissions(home_ / "R2/locked", fs::perms::owner_all);  // so that the folder can be removed
+}
+
+// Pipes, sockets and devices in a file's place answer at once with their refusal and stay; a
+// name of 255 bytes is written, read and listed. Each call is given 20 s: a hang fails its row.
+TEST_F(FolderSyncDriver, SpecialFilesAreRefusedAndTheLongestNamesWork) {
+  const auto within_wait = [&](const std::string& command, const std::string& args) {
+    return run({"/usr/bin/timeout", "--signal=KILL", "20", QUELVAR_INVOKE, command, with_root(args)}, env_);
+  };
+  ASSERT_EQ(mkfifo((root_ / "f.yaml").c_str(), 0644), 0);
+  {
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, (root_ / "s.yaml").c_str(), sizeof address.sun_path - 1);
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    close(fd);
+  }
+  std::vector<std::string> special = {"f.yaml", "s.yaml"};
+  if (mknod((root_ / "z.yaml").c_str(), S_IFCHR | 0644, makedev(1, 5)) == 0) {
+    special.push_back("z.yaml");  // /dev/zero's numbers: its read would never end
+  } else {
+    std::printf("no character device without root: %s\n", std::strerror(errno));
+  }
+  for (const std::string& name : special) {
+    const std::string path = R"(,"path":")" + name + R"(")";
+    for (const auto& [command, args] : std::vector<std::pair<std::string, std::string>>{
+             {"folder_sync_read", R"({"root":"$R")" + path + "}"},
+             {"folder_sync_write", R"({"root":"$R")" + path + R"(,"content":"x: 1\n"})"},
+             {"folder_sync_remove", R"({"root":"$R")" + path + "}"}}) {
+      const Outcome outcome = within_wait(command, args);
+      EXPECT_EQ(outcome.status, 1) << command << " " << name << ": " << outcome.out;
+      EXPECT_EQ(outcome.err_line(), with_root("$R/" + name + " is not a regular file.")) << command;
+      EXPECT_FALSE(fs::is_regular_file(fs::symlink_status(root_ / name))) << command << " " << name;
+      EXPECT_TRUE(present(root_ / name)) << command << " " << name;
+    }
+  }
+  EXPECT_TRUE(fs::is_fifo(fs::symlink_status(root_ / "f.yaml")));
+  EXPECT_TRUE(fs::is_socket(fs::symlink_status(root_ / "s.yaml")));
+  for (const std::string& name : special) fs::remove(root_ / name);
+
+  const std::string longest = std::string(250, 'n') + ".yaml";
+  const std::string path = R"(,"path":")" + longest + R"(")";
+  const Outcome written = within_wait("folder_sync_write", R"({"root":"$R")" + path + R"(,"content":"n: 255\n"})");
+  EXPECT_EQ(written.status, 0) << written.err;
+  EXPECT_EQ(bytes_of(root_ / longest), "n: 255\n");
+  const Outcome read = within_wait("folder_sync_read", R"({"root":"$R")" + path + "}");
+  EXPECT_EQ(read.last_out_line(), R"("n: 255\n")") << read.err;
+  const Outcome listed = within_wait("folder_sync_list", R"({"root":"$R","dir":""})");
+  EXPECT_EQ(listed.last_out_line(), R"([{"path":")" + longest + R"(","content":"n: 255\n"}])") << listed.err;
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(root_)) left.push_back(entry.path().filename().string());
+  EXPECT_EQ(left, std::vector<std::string>{longest});  // no sibling left behind
 }
 
 TEST_F(FolderSyncDriver, DeviceNameFromTheEnvironment) {

@@ -108,6 +108,15 @@ TEST(Batch, TextCarriesRawMessagesAndEndMarks) {
   EXPECT_EQ(batch_text({}), "[]");
 }
 
+TEST(Batch, APayloadIsNamedByItsIdInsteadOfCarried) {
+  const std::vector<Delivery> items = {
+      {Delivery::Kind::payload, "1", 0, false, "17"},
+      {Delivery::Kind::message, "1", 1, false, "[1]"},
+      {Delivery::Kind::end, "1", 2, false, {}},
+  };
+  EXPECT_EQ(batch_text(items), R"([[2,"1",0,"17"],[0,"1",1,[1]],[1,"1",2]])");
+}
+
 TEST(Batch, StopsAtAReplyAndAtTheSizeLimitButTakesAtLeastOne) {
   auto msg = [](std::size_t size) { return Delivery{Delivery::Kind::message, "c", 0, false, std::string(size, '1')}; };
   const Delivery reply{Delivery::Kind::reply, {}, 1, true, "null"};

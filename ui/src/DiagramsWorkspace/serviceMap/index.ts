@@ -10,3 +10,7 @@ export * from "./naming";
 export { mapFormats, mapFormat, exportBaseName, exportFileName, type FormatId, type MapFormat } from "./formats/table";
 export { converters, exportMap, detectFormat, openMapFile, type Converter, type ExportedFile, type OpenedFile } from "./formats/registry";
 export * as serviceMapTexts from "./strings";
+export { exportMapPng, type PngFile } from "./formats/png";
+export { svgGeometry, providerBadges, cutToFit } from "./formats/svg";
+export { parseXml, escapeXml, XmlParseError } from "./formats/xml";
+export { fnv1a } from "./formats/hash";

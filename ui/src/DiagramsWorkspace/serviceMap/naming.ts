@@ -23,6 +23,14 @@ export function newNodeId(label: string, takenIds: Iterable<string>): string {
   for (let n = 2; ; n += 1) if (!taken.has(`${base}_${n}`)) return `${base}_${n}`;
 }
 
+/** An id for an imported record: the base, with "_" appended while it is taken; marks it taken. */
+export function claimId(base: string, taken: Set<string>): string {
+  let id = base;
+  while (taken.has(id)) id += "_";
+  taken.add(id);
+  return id;
+}
+
 /** "HTTP: GET /x", "HTTP", "GET /x" or ""; the protocol other has no label of its own. */
 export function protocolLabel(edge: Pick<MapEdge, "protocol" | "label">): string {
   const name = edge.protocol === "other" ? "" : protocols[edge.protocol];

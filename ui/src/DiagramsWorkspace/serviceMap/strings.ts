@@ -43,3 +43,28 @@ export const structurizrText = {
   defaultDescription: "Exported from Quelvar",
   defaultRelationship: "Uses",
 };
+
+export const drawioText = {
+  defaultName: "Imported from draw.io",
+  notXml: (message: string) => `The file is not valid draw.io XML: ${message}`,
+  noDiagram: "No draw.io diagram found in the file.",
+  noShapes: "The draw.io diagram has no shapes to turn into nodes.",
+  tooLarge: "The draw.io diagram is too large to open.",
+  textShape: (text: string) => `Skipped text shape "${text}": free text does not become a node.`,
+  edgeNotJoining: (id: string) => `Skipped connection "${id}": one of its ends is not a node.`,
+  emptyGroup: (label: string) => `Dropped group "${label}": it has no nodes.`,
+};
+
+export const excalidrawText = {
+  defaultName: "Imported from Excalidraw",
+  notJson: "The file is not valid Excalidraw JSON.",
+  noElements: "No Excalidraw elements found in the file.",
+  noShapes: "The Excalidraw scene has no shapes with text to turn into nodes.",
+  shapeWithoutText: (id: string) => `Skipped shape "${id}": it has no text.`,
+};
+
+export const pngText = {
+  notDrawn: "Could not draw the map as an image.",
+  noCanvas: "This browser cannot draw images.",
+  noPng: "Could not create the PNG.",
+};

@@ -3,6 +3,7 @@
 export class OrderedDelivery<T> {
   private next = 0;
   private readonly held = new Map<number, T>();
+  private readonly skipped = new Set<number>();
   private endCount: number | null = null;
   private done = false;
 
@@ -21,6 +22,13 @@ export class OrderedDelivery<T> {
     this.drain();
   }
 
+  // Message `index` will never come (it could not be read): what follows it is not held back.
+  skip(index: number): void {
+    if (this.done || index < this.next) return;
+    this.skipped.add(index);
+    this.drain();
+  }
+
   end(count: number): void {
     if (this.done) return;
     this.endCount = count;
@@ -28,7 +36,12 @@ export class OrderedDelivery<T> {
   }
 
   private drain(): void {
-    while (this.held.has(this.next)) {
+    while (this.held.has(this.next) || this.skipped.has(this.next)) {
+      if (this.skipped.delete(this.next)) {
+        this.held.delete(this.next);
+        this.next += 1;
+        continue;
+      }
       const value = this.held.get(this.next) as T;
       this.held.delete(this.next);
       this.next += 1;
@@ -44,6 +57,7 @@ export class OrderedDelivery<T> {
     if (this.endCount !== null && this.next >= this.endCount) {
       this.done = true;
       this.held.clear();
+      this.skipped.clear();
       this.release();
     }
   }

@@ -10,6 +10,8 @@ import { mixedMap, shopMap } from "./fixtures";
 import { exportMap } from "./registry";
 import { exportFileName, mapFormats } from "./table";
 
+// The real tools start a JVM or a renderer: on a loaded machine that takes a while.
+const slow = { timeout: 60_000 };
 const golden = (name: string) => readFileSync(new URL(`./golden/${name}`, import.meta.url), "utf8");
 
 describe("the acceptance map", () => {
@@ -21,13 +23,13 @@ describe("the acceptance map", () => {
     });
   });
 
-  it("exports to DOT that dot renders", () => {
+  it("exports to DOT that dot renders", slow, () => {
     const { content } = exportMap(shopMap, "dot");
     expect(content.split("\n").slice(0, 2)).toEqual(['digraph "Shop" {', "  rankdir=LR;"]);
     expect(() => execFileSync("dot", ["-Tsvg"], { input: content, stdio: ["pipe", "pipe", "pipe"] })).not.toThrow();
   });
 
-  it("exports to PlantUML that passes its syntax check", () => {
+  it("exports to PlantUML that passes its syntax check", slow, () => {
     const { content } = exportMap(shopMap, "plantuml");
     expect(content.split("\n").slice(0, 3)).toEqual(["@startuml", "title Shop", "left to right direction"]);
     expect(plantumlVerdict(content)).toEqual({ status: 0, kind: "DESCRIPTION", detail: "(2 entities)" });
@@ -52,14 +54,14 @@ describe("the mixed map", () => {
     expect(exportMap(mixedMap, format).content).toBe(golden(file));
   });
 
-  it("renders through dot with every node and the cluster", () => {
+  it("renders through dot with every node and the cluster", slow, () => {
     const svg = execFileSync("dot", ["-Tsvg"], { input: exportMap(mixedMap, "dot").content, encoding: "utf8" });
     expect(svg.match(/class="node"/g)).toHaveLength(mixedMap.nodes.length);
     expect(svg.match(/class="edge"/g)).toHaveLength(mixedMap.edges.length);
     expect(svg.match(/class="cluster"/g)).toHaveLength(1);
   });
 
-  it("passes PlantUML's syntax check with every node as an entity", () => {
+  it("passes PlantUML's syntax check with every node as an entity", slow, () => {
     expect(plantumlVerdict(exportMap(mixedMap, "plantuml").content)).toEqual({
       status: 0,
       kind: "DESCRIPTION",

@@ -48,3 +48,4 @@ export const mixedMap: ServiceMap = {
     { id: "empty", label: "Nothing here", nodeIds: [] },
   ],
 };
+

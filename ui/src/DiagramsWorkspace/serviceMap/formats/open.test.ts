@@ -4,18 +4,10 @@ import { describe, expect, it } from "vitest";
 import { ServiceMapError } from "../model";
 import { writeServiceMap } from "../writer";
 import { mixedMap } from "./fixtures";
+import { mapFailure } from "./testing";
 import { exportMermaid, importMermaid } from "./mermaid";
 import { detectFormat, openMapFile } from "./registry";
 
-function failure(run: () => unknown): string {
-  try {
-    run();
-  } catch (error) {
-    expect(error).toBeInstanceOf(ServiceMapError);
-    return (error as Error).message;
-  }
-  throw new Error("expected a ServiceMapError");
-}
 
 describe("Mermaid import", () => {
   it("reads the acceptance flowchart: a node list, an inline label, names and arranges it", () => {
@@ -128,7 +120,7 @@ describe("Mermaid import", () => {
     ["", "Only Mermaid flowcharts (flowchart / graph) can be imported as a service map."],
     ["flowchart LR\nclassDef x fill:#f00", "The Mermaid flowchart has no nodes."],
   ])("refuses %j", (text, message) => {
-    expect(failure(() => importMermaid(text))).toBe(message);
+    expect(mapFailure(() => importMermaid(text))).toBe(message);
   });
 
   it("reads its own export back with labels, types, protocols, async calls and groups", () => {
@@ -192,7 +184,7 @@ describe("openMapFile", () => {
   });
 
   it("refuses what it cannot read, naming the import formats", () => {
-    expect(failure(() => openMapFile("x.csv", "hello"))).toBe('Quelvar cannot open "x.csv". Supported: .quelvar-map.json, .excalidraw, .drawio, .mmd.');
+    expect(mapFailure(() => openMapFile("x.csv", "hello"))).toBe('Quelvar cannot open "x.csv". Supported: .quelvar-map.json, .excalidraw, .drawio, .mmd.');
   });
 
   it.each([

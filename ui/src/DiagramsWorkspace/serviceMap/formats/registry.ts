@@ -6,9 +6,12 @@ import { defaultMapName, ServiceMapError, type ServiceMap } from "../model";
 import { formatText } from "../strings";
 import { exportD2 } from "./d2";
 import { exportDot } from "./dot";
+import { exportDrawio, importDrawio } from "./drawio";
+import { exportExcalidraw, importExcalidraw } from "./excalidraw";
 import { exportMermaid, importMermaid } from "./mermaid";
 import { exportPlantUml } from "./plantuml";
 import { exportStructurizr } from "./structurizr";
+import { exportSvg } from "./svg";
 import { exportFileName, mapFormat, mapFormats, type FormatId } from "./table";
 
 export interface Converter {
@@ -18,11 +21,14 @@ export interface Converter {
 
 export const converters: Partial<Record<FormatId, Converter>> = {
   quelvar: { import: readServiceMap, export: writeServiceMap },
+  excalidraw: { import: importExcalidraw, export: exportExcalidraw },
+  drawio: { import: importDrawio, export: exportDrawio },
   mermaid: { import: importMermaid, export: exportMermaid },
   dot: { export: exportDot },
   plantuml: { export: exportPlantUml },
   d2: { export: exportD2 },
   structurizr: { export: exportStructurizr },
+  svg: { export: exportSvg },
 };
 
 export interface ExportedFile {

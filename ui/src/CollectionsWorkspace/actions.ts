@@ -1,0 +1,82 @@
+// The context actions of tree items: one list of every action id in menu order, and the actions
+// registered here; a menu shows the registered ones that apply to the item, in that order.
+import type { NewRequestEntry } from "../requests/model";
+import type { TreeItem } from "./operations";
+import { actionTexts } from "./strings";
+
+export const actionOrder = [
+  "run",
+  "rename",
+  "create-flow",
+  "mock",
+  "new-request",
+  "new-folder",
+  "duplicate",
+  "openapi",
+  "share",
+  "generate-docs",
+  "generate-tests",
+  "download",
+  "export",
+  "export-cloud",
+  "upload-url",
+  "migrate-postman",
+  "migrate-insomnia",
+  "migrate-bruno",
+  "upload",
+  "settings",
+  "delete",
+] as const;
+
+export type ActionId = (typeof actionOrder)[number];
+
+/** What an action may do in the view that shows the menu. */
+export interface ActionHost {
+  rename(item: TreeItem): void;
+  newRequest(item: TreeItem, entry: NewRequestEntry): void;
+  newFolder(item: TreeItem): void;
+  duplicate(item: TreeItem): void;
+  settings(item: TreeItem): void;
+  remove(item: TreeItem): void;
+}
+
+export interface TreeAction {
+  id: ActionId;
+  label: string;
+  /** Changes what the server stores: needs the write permission. */
+  writes: boolean;
+  /** Offers the new-request menu's entries instead of acting at once. */
+  protocolMenu?: boolean;
+  appliesTo(item: TreeItem): boolean;
+  perform(item: TreeItem, host: ActionHost, entry?: NewRequestEntry): void;
+}
+
+const registered = new Map<ActionId, TreeAction>();
+
+export function registerAction(action: TreeAction): void {
+  registered.set(action.id, action);
+}
+
+export function actionsFor(item: TreeItem): TreeAction[] {
+  return actionOrder.flatMap((id) => {
+    const action = registered.get(id);
+    return action && action.appliesTo(item) ? [action] : [];
+  });
+}
+
+const any = () => true;
+
+registerAction({ id: "rename", label: actionTexts.rename, writes: true, appliesTo: any, perform: (item, host) => host.rename(item) });
+registerAction({
+  id: "new-request",
+  label: actionTexts["new-request"],
+  writes: false,
+  protocolMenu: true,
+  appliesTo: any,
+  perform: (item, host, entry) => host.newRequest(item, entry ?? "HTTP"),
+});
+registerAction({ id: "new-folder", label: actionTexts["new-folder"], writes: true, appliesTo: any, perform: (item, host) => host.newFolder(item) });
+// Other items are downloaded, which the export issue builds.
+registerAction({ id: "duplicate", label: actionTexts.duplicate, writes: false, appliesTo: (item) => item.kind === "request", perform: (item, host) => host.duplicate(item) });
+registerAction({ id: "settings", label: actionTexts.settings, writes: false, appliesTo: any, perform: (item, host) => host.settings(item) });
+registerAction({ id: "delete", label: actionTexts.delete, writes: true, appliesTo: any, perform: (item, host) => host.remove(item) });
