@@ -1,7 +1,6 @@
 // For the browser suites of the local agents: the machine-wide lock of the fixed agent ports, one
-// run serving the hosted web app at its own origin with the roads script, a request peer, and
-// the agent ports free at the start;
-// pages of that run with the roads, and a wait for a condition that polls.
+// run serving the hosted web app at its own origin with the roads script, a request peer, the
+// agent ports free at the start, pages of that run with the roads, and a wait that polls.
 import assert from "node:assert/strict";
 import { startRun } from "./harness.mjs";
 import { buildRoadsScript } from "../lib/page-script.mjs";
