@@ -183,16 +183,15 @@ describe("the settings card", () => {
   it("turning it on pairs in the terminal: looking, the code, then on, with the agent's token kept", async () => {
     const agent = await cli();
     agent.context.delays["/v1/context/hello"] = 1_000;
-    const p = await page({}, { app: true });
+    // The interface's own page, so the card is styled as users see it (the consent answered).
+    const p = await page({ "quelvar.analyticsConsent": "denied" }, { app: true });
     await p.evaluate(() => window.quelvarRoads.sharing.mountCard());
     const status = p.locator("#share-card [role=status]");
     await p.locator("#share-card").getByRole("switch", { name: "Share requests I send with the Quelvar agent on this computer" }).click();
     await waitFor(async () => (await status.textContent()) === "Looking for the Quelvar agent…", "the card looks for the agent");
     await waitFor(async () => (await status.textContent()) === "Approve code 1234 in the terminal running quelvar agent.", "the card shows the code");
-    await p.locator("#share-card").screenshot({ path: join(tmpdir(), "quelvar-share-card-code.png") });
     agent.approve();
     await waitFor(async () => (await status.textContent()) === onText, "sharing is on");
-    await p.locator("#share-card").screenshot({ path: join(tmpdir(), "quelvar-share-card-on.png") });
     assert.equal(await stored(p, shareKey), '{"enabled":true,"includeSecrets":false}');
     assert.equal(await stored(p, tokenKey), agent.token);
   });
@@ -242,7 +241,8 @@ describe("beside the real agent", () => {
     await waitFor(() => cliAgent.pairing === "pending", "the command-line agent is asked");
     cliAgent.approve();
     assert.equal((await enabling).ok, true);
-    assert.deepEqual(calls.filter((c) => c.endsWith("/v1/context/hello")), [`${free[0]} GET /v1/context/hello`, `${free[1]} GET /v1/context/hello`]);
+    // 404 from the desktop's agent, then the command-line agent; pairing asks its remembered port first.
+    assert.deepEqual(calls.filter((c) => c.endsWith("/v1/context/hello")), [free[0], free[1], free[1]].map((port) => `${port} GET /v1/context/hello`));
     assert.equal(await stored(p, tokenKey), cliAgent.token);
 
     // The one token key now holds the command-line agent's token: the desktop's agent refuses it.
