@@ -7,7 +7,16 @@
 //   /soap-fault  a SOAP 1.1 fault with status 500
 //   /cr-chunk    an event stream whose first piece ends in CR, the LF in the next piece
 //   /big         20 MiB of filler
+//   cookies and redirects:
 //   /cookies     {"ok":true} with two Set-Cookie headers
+//   /login       302 to /home with "Set-Cookie: sid=1; Path=/; HttpOnly"
+//   /home        200 only with the cookie sid=1, else 401
+//   /logout      200 with "Set-Cookie: sid=; Max-Age=0"
+//   /set-cookies 200 with the Set-Cookie lines a test scripted (peer.setCookies, or POST
+//                /__set-cookies with a JSON list), each its own header
+//   /r307        307 to /echo
+//   /loop        302 to itself
+//   /cross?to=N  302 to http://localhost:N/echo
 //   /__log       the recorded requests as JSON (not recorded itself); an entry gets `closed`
 //                when its connection is closed before the answer ended (the client went away)
 //   anything else  200 with the request as JSON
@@ -24,6 +33,7 @@ function later(res, ms, action) {
 
 export async function startRequestPeer() {
   const log = [];
+  const peer = { setCookies: [] };
   const server = await serveLoopback((req, res, body) => {
     const path = new URL(req.url ?? "/", "http://peer").pathname;
     if (path === "/__log") {
@@ -31,14 +41,58 @@ export async function startRequestPeer() {
       res.end(JSON.stringify(log));
       return;
     }
+    if (path === "/__set-cookies") {
+      peer.setCookies = JSON.parse(body.toString("utf8"));
+      res.writeHead(204);
+      res.end();
+      return;
+    }
     const entry = { method: req.method, path, url: req.url, headers: req.headers, body: body.toString("utf8") };
     log.push(entry);
     res.on("close", () => {
       if (!res.writableEnded) entry.closed = true;
     });
-    answer(path, entry, res);
+    if (!cookieRoute(path, entry, res, peer)) answer(path, entry, res);
   });
-  return { ...server, log };
+  return Object.assign(peer, server, { log });
+}
+
+const redirect = (res, status, location, headers = {}) => {
+  res.writeHead(status, { location, "content-type": "text/plain", ...headers });
+  res.end(`to ${location}`);
+};
+
+function cookieRoute(path, entry, res, peer) {
+  switch (path) {
+    case "/login":
+      redirect(res, 302, "/home", { "set-cookie": "sid=1; Path=/; HttpOnly" });
+      return true;
+    case "/home": {
+      const cookies = (entry.headers.cookie ?? "").split(";").map((pair) => pair.trim());
+      res.writeHead(cookies.includes("sid=1") ? 200 : 401, { "content-type": "application/json" });
+      res.end(JSON.stringify(entry));
+      return true;
+    }
+    case "/logout":
+      res.writeHead(200, { "set-cookie": "sid=; Max-Age=0", "content-type": "text/plain" });
+      res.end("bye");
+      return true;
+    case "/set-cookies":
+      res.writeHead(200, { "set-cookie": peer.setCookies, "content-type": "text/plain" });
+      res.end("set");
+      return true;
+    case "/r307":
+      redirect(res, 307, "/echo");
+      return true;
+    case "/loop":
+      redirect(res, 302, "/loop");
+      return true;
+    case "/cross":
+      redirect(res, 302, `http://localhost:${new URL(entry.url, "http://peer").searchParams.get("to")}/echo`);
+      return true;
+    default:
+      return false;
+  }
 }
 
 function answer(path, entry, res) {

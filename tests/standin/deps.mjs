@@ -7,3 +7,4 @@ export const connect = await import(at("@connectrpc/connect/dist/esm/index.js"))
 export const connectNode = await import(at("@connectrpc/connect-node/dist/esm/index.js"));
 export const protobuf = await import(at("@bufbuild/protobuf/dist/esm/index.js"));
 export const genDir = new URL("../../ui/src/gen/", import.meta.url);
+export const ws = await import(at("ws/wrapper.mjs"));

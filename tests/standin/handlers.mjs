@@ -49,7 +49,7 @@ function now() {
   return new Date().toISOString();
 }
 
-function requireSignedIn(state, context) {
+export function requireSignedIn(state, context) {
   const header = context.requestHeader.get("authorization") ?? "";
   const token = header.startsWith("Bearer ") ? header.slice(7) : "";
   if (!state.tokens.has(token)) throw new ConnectError("Sign in first.", Code.Unauthenticated);
@@ -96,11 +96,23 @@ async function fetchPeer(request, signal) {
     redirect: request.disableRedirects ? "manual" : "follow",
     signal: AbortSignal.any([timeout, ...(signal ? [signal] : [])]),
   });
-  return { response, started };
+  return { response, started, headAt: performance.now() };
 }
 
+// The Headers iterator gives every Set-Cookie as its own entry (get("set-cookie") would join them).
 function headList(response) {
   return [...response.headers].map(([name, value]) => ({ name, value }));
+}
+
+/** The status line as a send result has it: "200 OK", or the code alone. */
+function statusLine(response) {
+  return `${response.status} ${response.statusText}`.trim();
+}
+
+/** The phases measured around the fetch: to the response head, then the body. */
+function measured(started, headAt) {
+  const end = performance.now();
+  return { waitMs: headAt - started, downloadMs: end - headAt, totalMs: end - started, protocol: "http/1.1" };
 }
 
 export function dataHandlers(state) {
@@ -152,29 +164,35 @@ export function dataHandlers(state) {
     },
     "movrane.quelvar.v1.QuelvarService": {
       async executeHttpRequest(req, context) {
-        const { response, started } = await fetchPeer(req, context.signal);
+        const { response, started, headAt } = await fetchPeer(req, context.signal);
         const body = new Uint8Array(await response.arrayBuffer());
-        const totalMs = performance.now() - started;
+        const timings = measured(started, headAt);
         return {
           statusCode: response.status,
-          status: response.statusText,
+          status: statusLine(response),
           headers: headList(response),
           body,
-          durationMs: BigInt(Math.round(totalMs)),
-          timings: { totalMs, protocol: "http/1.1" },
+          durationMs: BigInt(Math.round(timings.totalMs)),
+          timings,
         };
       },
       async *streamHttpRequest(req, context) {
-        const { response, started } = await fetchPeer(req.request ?? {}, context.signal);
-        yield { part: { case: "head", value: { statusCode: response.status, status: response.statusText, headers: headList(response) } } };
+        const { response, started, headAt } = await fetchPeer(req.request ?? {}, context.signal);
+        yield { part: { case: "head", value: { statusCode: response.status, status: statusLine(response), headers: headList(response) } } };
         for await (const data of response.body ?? []) {
           yield { part: { case: "chunk", value: { data, atMs: BigInt(Math.round(performance.now() - started)) } } };
         }
-        const totalMs = performance.now() - started;
+        const timings = measured(started, headAt);
         yield {
           part: {
             case: "done",
-            value: { statusCode: response.status, status: response.statusText, headers: headList(response), durationMs: BigInt(Math.round(totalMs)), timings: { totalMs } },
+            value: {
+              statusCode: response.status,
+              status: statusLine(response),
+              headers: headList(response),
+              durationMs: BigInt(Math.round(timings.totalMs)),
+              timings,
+            },
           },
         };
       },

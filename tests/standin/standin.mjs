@@ -7,6 +7,7 @@ import { seedState, dataHandlers } from "./handlers.mjs";
 import { addRequestHandlers } from "./requests.mjs";
 import { freshIdentity, identityExtension } from "./identity.mjs";
 import { seedWorkspaceState, withWorkspaceHandlers } from "./workspaces.mjs";
+import { printerLive, seedPrinterState, withPrinterHandlers } from "./printers.mjs";
 import { seedCollectionState, tokenFor, withCollectionHandlers } from "./collections.mjs";
 
 const { Code, ConnectError } = connect;
@@ -40,7 +41,7 @@ export async function startStandin({ port = 0, seed = true, origins = [], host =
   const calls = [];
   /** "Service/Method" (short or full service name) -> fault; see `fault()`. */
   const faults = new Map();
-  const state = { ...seedState(seed), ...seedWorkspaceState() };
+  const state = { ...seedState(seed), ...seedWorkspaceState(), ...seedPrinterState() };
   seedCollectionState(state, seed);
   state.identity = freshIdentity();
   const identity = identityExtension(state);
@@ -83,7 +84,11 @@ export async function startStandin({ port = 0, seed = true, origins = [], host =
     return res;
   };
 
-  const handlers = withCollectionHandlers(state, withWorkspaceHandlers(state, addRequestHandlers(dataHandlers(state), state, { streamHttp })));
+  const handlers = withPrinterHandlers(
+    state,
+    withCollectionHandlers(state, withWorkspaceHandlers(state, addRequestHandlers(dataHandlers(state), state, { streamHttp }))),
+  );
+  const live = printerLive(state, apiPrefix);
 
   /** Runs one method as another user, outside the call log: the JSON request in, the JSON answer out. */
   async function runAs(user, method, requestJson) {
@@ -182,6 +187,9 @@ export async function startStandin({ port = 0, seed = true, origins = [], host =
     }
     adapter(req, res);
   });
+  server.on("upgrade", (req, socket, head) => {
+    if (!live.upgrade(req, socket, head)) socket.destroy();
+  });
   // Peers of the execution methods may hold connections open; close must not wait on them.
   const sockets = new Set();
   server.on("connection", (socket) => {
@@ -203,6 +211,8 @@ export async function startStandin({ port = 0, seed = true, origins = [], host =
     state,
     identity,
     calls,
+    /** The live printer socket: `upgrades` (path and query of each), `refuse(n)`, `drop()`, `sendRaw(text)`. */
+    printerLive: live,
     /** Calls whose path ends with "/Method" (or equals a full path). */
     callsTo(method) {
       return calls.filter((call) => call.path === method || call.path.endsWith(`/${method}`));
@@ -222,11 +232,13 @@ export async function startStandin({ port = 0, seed = true, origins = [], host =
     reset() {
       calls.length = 0;
       faults.clear();
-      Object.assign(state, seedState(seed), seedWorkspaceState());
+      Object.assign(state, seedState(seed), seedWorkspaceState(), seedPrinterState());
       seedCollectionState(state, seed);
       identity.reset();
+      live.reset();
     },
     close() {
+      live.drop();
       for (const socket of sockets) socket.destroy();
       return new Promise((resolve) => server.close(() => resolve()));
     },

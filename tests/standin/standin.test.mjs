@@ -7,31 +7,17 @@ import { connect, connectNode } from "./deps.mjs";
 import { messageSchema, services } from "./proto.mjs";
 import { demoWorkspace, destinationRefused } from "./handlers.mjs";
 import { startStandin } from "./standin.mjs";
+import { failure, standinClient } from "./client.mjs";
 
-const { Code, ConnectError, createClient } = connect;
+const { Code, createClient } = connect;
 let standin;
 let quelvar;
 let workspaces;
 
-async function failure(promise) {
-  try {
-    await promise;
-  } catch (error) {
-    return ConnectError.from(error);
-  }
-  assert.fail("the call did not fail");
-}
-
 before(async () => {
   standin = await startStandin({ origins: ["http://127.0.0.1:5999"] });
-  const transport = connectNode.createConnectTransport({
-    baseUrl: standin.apiUrl,
-    httpVersion: "1.1",
-    useBinaryFormat: true,
-    interceptors: [(next) => (req) => (req.header.set("authorization", "Bearer t"), next(req))],
-  });
-  quelvar = createClient(services.get("movrane.quelvar.v1.QuelvarService"), transport);
-  workspaces = createClient(services.get("movrane.workspaces.v1.WorkspaceService"), transport);
+  quelvar = standinClient(standin.apiUrl, "movrane.quelvar.v1.QuelvarService");
+  workspaces = standinClient(standin.apiUrl, "movrane.workspaces.v1.WorkspaceService");
 });
 after(() => standin.close());
 beforeEach(() => {
@@ -187,6 +173,40 @@ describe("HTTP execution", () => {
       assert.equal(parts[0], "head");
       assert.equal(parts.at(-1), "done");
       assert.ok(parts.filter((p) => p === "chunk").length >= 1);
+    } finally {
+      await new Promise((resolve) => local.close(resolve));
+    }
+  });
+
+  it("gives the status line and the measured phases, each Set-Cookie apart, and a redirect unfollowed when asked", async () => {
+    const cookies = ["a=1; Expires=Wed, 21 Oct 2037 07:28:00 GMT; Path=/", "b=2; Expires=Thu, 22 Oct 2037 07:28:00 GMT"];
+    const local = http.createServer((req, res) => {
+      if (req.url === "/go") {
+        res.writeHead(302, { location: "/there", "set-cookie": cookies });
+        res.end();
+        return;
+      }
+      res.writeHead(200, { "content-type": "text/plain" });
+      res.end("there");
+    });
+    await new Promise((resolve) => local.listen(0, "127.0.0.1", resolve));
+    const url = `http://127.0.0.1:${local.address().port}/go`;
+    try {
+      const answer = await quelvar.executeHttpRequest({ method: "GET", url, disableRedirects: true });
+      assert.equal(answer.status, "302 Found");
+      assert.deepEqual(answer.headers.filter((h) => h.name === "set-cookie").map((h) => h.value), cookies);
+      assert.equal(answer.headers.find((h) => h.name === "location")?.value, "/there");
+      const { waitMs, downloadMs, totalMs } = answer.timings;
+      assert.ok(waitMs > 0 && downloadMs >= 0);
+      assert.ok(Math.abs(waitMs + downloadMs - totalMs) < 1e-6);
+      const followed = await quelvar.executeHttpRequest({ method: "GET", url });
+      assert.equal(followed.status, "200 OK");
+      const parts = [];
+      for await (const part of quelvar.streamHttpRequest({ request: { method: "GET", url, disableRedirects: true } })) parts.push(part.part);
+      assert.equal(parts[0].value.status, "302 Found");
+      assert.deepEqual(parts[0].value.headers.filter((h) => h.name === "set-cookie").map((h) => h.value), cookies);
+      assert.equal(parts.at(-1).value.status, "302 Found");
+      assert.ok(parts.at(-1).value.timings.waitMs > 0);
     } finally {
       await new Promise((resolve) => local.close(resolve));
     }

@@ -1,16 +1,12 @@
 // The stand-in's module access and workspace deletion, beside the data handlers. A test steers
 // them through `state.moduleVisibility` (the list every user gets) and `state.workspaces`.
 import { connect } from "./deps.mjs";
+import { requireSignedIn as signedIn } from "./handlers.mjs";
 
 const { Code, ConnectError } = connect;
 
 export function seedWorkspaceState() {
   return { moduleVisibility: [] };
-}
-
-function signedIn(state, context) {
-  const header = context.requestHeader.get("authorization") ?? "";
-  if (!state.tokens.has(header.replace(/^Bearer /, ""))) throw new ConnectError("Sign in first.", Code.Unauthenticated);
 }
 
 /** The data handlers with this file's methods added to their services. */

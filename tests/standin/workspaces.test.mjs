@@ -1,26 +1,20 @@
 // The stand-in's module access and workspace deletion, with the fixtures a test sets and reset.
 import { after, before, beforeEach, it } from "node:test";
 import assert from "node:assert/strict";
-import { connect, connectNode } from "./deps.mjs";
-import { services } from "./proto.mjs";
+import { connect } from "./deps.mjs";
 import { demoWorkspace } from "./handlers.mjs";
 import { startStandin } from "./standin.mjs";
+import { failure, standinClient } from "./client.mjs";
 
-const { Code, ConnectError, createClient } = connect;
+const { Code } = connect;
 let standin;
 let identity;
 let workspaces;
 
 before(async () => {
   standin = await startStandin();
-  const transport = connectNode.createConnectTransport({
-    baseUrl: standin.apiUrl,
-    httpVersion: "1.1",
-    useBinaryFormat: true,
-    interceptors: [(next) => (req) => (req.header.set("authorization", "Bearer t"), next(req))],
-  });
-  identity = createClient(services.get("movrane.identity.v1.IdentityService"), transport);
-  workspaces = createClient(services.get("movrane.workspaces.v1.WorkspaceService"), transport);
+  identity = standinClient(standin.apiUrl, "movrane.identity.v1.IdentityService");
+  workspaces = standinClient(standin.apiUrl, "movrane.workspaces.v1.WorkspaceService");
 });
 after(() => standin.close());
 beforeEach(() => {
@@ -29,12 +23,7 @@ beforeEach(() => {
 });
 
 async function code(promise) {
-  try {
-    await promise;
-  } catch (error) {
-    return ConnectError.from(error).code;
-  }
-  assert.fail("the call did not fail");
+  return (await failure(promise)).code;
 }
 
 it("GetModuleVisibility answers the fixture, and reset empties it", async () => {

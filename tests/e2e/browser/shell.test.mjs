@@ -353,7 +353,10 @@ describe("home", () => {
     // The answers come well after the 6.5 s mark, so a busy machine that draws Home late still sees the rows turn Local first.
     run.standin.fault("GetModuleVisibility", { delayMs: 14_000 });
     run.standin.fault("ListWorkspaces", { delayMs: 14_000 });
-    const page = await open("/", { sessionChange: { user: { id: userId, email: "a@b.c", displayName: "ana.maria_lopez" } } });
+    // The stored active workspace is the server's, so its answer changes no active workspace and Home
+    // is not drawn anew when it arrives: the slow mark it set is still there when everything is ready.
+    const storage = { "movrane.activeWorkspaceId": demoWorkspace.id, "movrane.workspaces": JSON.stringify([demoWorkspace]) };
+    const page = await open("/", { storage, sessionChange: { user: { id: userId, email: "a@b.c", displayName: "ana.maria_lopez" } } });
     await page.waitForSelector(".home");
     assert.equal(await page.textContent(".home-hero h1"), "Welcome back, Ana");
     assert.equal(await page.textContent(".home-status"), "Loading modules and synchronizing your data…");

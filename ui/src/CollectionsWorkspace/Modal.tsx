@@ -1,14 +1,18 @@
 // One modal frame for the workspace's dialogs: a backdrop that closes on a press outside, Escape
 // through the shell's one stack, a title and the dialog's own content; and their one notes block.
-import { useId, type ReactNode } from "react";
+import { useId, useRef, type ReactNode } from "react";
 import { useEscape } from "../shell/escape";
+import { useFocusTrap } from "../shell/focus";
 
 export function Modal({ title, onClose, children, wide = false }: { title: string; onClose(): void; children: ReactNode; wide?: boolean }) {
   const titleId = useId();
+  const dialog = useRef<HTMLDivElement>(null);
   useEscape(true, onClose);
+  // Tab stays inside, as in every modal dialog.
+  useFocusTrap(dialog);
   return (
     <div className="ask-backdrop" onMouseDown={(event) => event.target === event.currentTarget && onClose()}>
-      <div className={`ask-dialog collections-dialog${wide ? " wide" : ""}`} role="dialog" aria-modal="true" aria-labelledby={titleId}>
+      <div ref={dialog} className={`ask-dialog collections-dialog${wide ? " wide" : ""}`} role="dialog" aria-modal="true" aria-labelledby={titleId}>
         <h2 id={titleId}>{title}</h2>
         {children}
       </div>

@@ -1,5 +1,6 @@
 // The address grammar of one workspace's collections: workspace and resource paths with their
 // tab, the request redirect, and what a path parses to. Pure: no state, no calls.
+import { isUuid } from "../shell/workspaceIds";
 
 export type ResourceKind = "collection" | "environment" | "folder" | "request" | "run";
 
@@ -46,12 +47,7 @@ export function workspacePath(workspaceId: string, resource?: Resource | null, t
   return path;
 }
 
-const uuidPattern = /^[0-9a-f]{8}-[0-9a-f]{4}-[1-5][0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/i;
-
-/** Server workspaces have UUIDs; local ones ("workspace:...") do not. */
-export function isUuid(id: string): boolean {
-  return uuidPattern.test(id);
-}
+export { isUuid };
 
 export function collectionsPath(workspaceId: string): string {
   return isUuid(workspaceId) ? workspacePath(workspaceId) : "/collections";

@@ -11,12 +11,18 @@ import { checkDefs, progressOf, readyChecks, slowMarkMs } from "./checks";
 import { texts as h } from "./strings";
 import { home } from "./workspace";
 
-function useSlowMark(nonce: number): boolean {
+/**
+ * The slow mark: set 6,000 ms after Home shows (or after a recheck) while the checks are not
+ * complete yet. Checks that complete first stop its timer, so nothing that was quick is ever
+ * called slow; a mark set before they completed stays until the next recheck.
+ */
+function useSlowMark(nonce: number, complete: boolean): boolean {
   const [slow, setSlow] = useState<{ nonce: number; slow: boolean }>({ nonce, slow: false });
   useEffect(() => {
+    if (complete) return;
     const timer = setTimeout(() => setSlow({ nonce, slow: true }), slowMarkMs);
     return () => clearTimeout(timer);
-  }, [nonce]);
+  }, [nonce, complete]);
   return slow.nonce === nonce && slow.slow;
 }
 
@@ -29,8 +35,8 @@ export default function HomeWorkspace() {
   const workspaces = useShellStore((s) => s.workspaces);
   const activeId = useShellStore((s) => s.activeWorkspaceId);
   const { refreshStartup, setActiveModule } = useShellStore.getState();
-  const slow = useSlowMark(nonce);
   const ready = readyChecks({ session, moduleVisibilityLoaded, userMap, workspacesLoaded, workspaces });
+  const slow = useSlowMark(nonce, Object.values(ready).every(Boolean));
   const progress = progressOf(ready, slow);
   const offered = useRail().filter((m) => m.id !== home.id);
   const withViews = offered.filter((m) => !m.placeholder).length;

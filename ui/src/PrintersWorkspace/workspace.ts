@@ -1,5 +1,6 @@
-// The Printers module: the 3D printers and their print loops.
-// Without a view of its own it shows the placeholder view.
+// The Printers module: the 3D printers, their live telemetry and print previews.
+// Its view is its own bundle, loaded on first use.
+import { lazy } from "react";
 import { defineWorkspace } from "../shell/workspace";
 
 export const printers = defineWorkspace({
@@ -8,5 +9,6 @@ export const printers = defineWorkspace({
   description: "Klipper printers, live preview, and AI print loops",
   path: "/printers",
   icon: "M6 9V4h12v5M5 9h14v7H5zM8 14h8v6H8z",
+  view: lazy(() => import("./PrintersWorkspace")),
   defaultOn: false,
 });

@@ -43,3 +43,22 @@ export function fieldEntries(files: DescFile[]): FieldEntry[] {
 export function entryLine(entry: FieldEntry): string {
   return `${entry.message} ${entry.field} ${entry.number} ${entry.type}`;
 }
+
+/** Whether `message` reserves `number` (a retired field: its frozen line stays, its number is never used again). */
+export function reservesNumber(files: DescFile[], message: string, number: number): boolean {
+  const desc = files.flatMap((file) => file.messages.flatMap(messagesOf)).find((m) => m.typeName === message);
+  return desc?.proto.reservedRange.some((range) => number >= range.start && number < range.end) ?? false;
+}
+
+/**
+ * The frozen lines the definitions no longer keep: a line counts as kept when the same field with
+ * the same number and type is defined, or when its message reserves the number.
+ */
+export function unkeptFrozenLines(frozen: readonly string[], files: DescFile[]): string[] {
+  const now = new Set(fieldEntries(files).map(entryLine));
+  return frozen.filter((line) => {
+    if (now.has(line)) return false;
+    const [message, , number] = line.split(" ");
+    return !reservesNumber(files, message, Number(number));
+  });
+}

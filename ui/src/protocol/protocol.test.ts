@@ -6,7 +6,7 @@ import { join, relative, resolve } from "node:path";
 import { describe, expect, it } from "vitest";
 import { IdentityService, SessionService } from "../gen/movrane/identity/v1/identity_pb.js";
 import { QuelvarService } from "../gen/movrane/quelvar/v1/quelvar_pb.js";
-import { entryLine, fieldEntries } from "./fields";
+import { entryLine, fieldEntries, reservesNumber, unkeptFrozenLines } from "./fields";
 import { protocolFiles } from "./files";
 
 const repo = resolve(process.cwd(), "..");
@@ -96,9 +96,27 @@ describe("frozen field list", () => {
   const current = fieldEntries(protocolFiles).map(entryLine);
   const frozen = readFileSync(frozenPath, "utf8").split("\n").filter((line) => line !== "" && !line.startsWith("#"));
 
-  it("keeps every frozen entry with its number and type", () => {
-    const now = new Set(current);
-    expect(frozen.filter((line) => !now.has(line))).toEqual([]);
+  it("keeps every frozen entry with its number and type, or reserves its number", () => {
+    expect(unkeptFrozenLines(frozen, protocolFiles)).toEqual([]);
+  });
+
+  it("a retired field passes only through its message's reserved number", () => {
+    const printer = "movrane.printers.v1.Printer";
+    expect(reservesNumber(protocolFiles, printer, 7)).toBe(true);
+    expect(reservesNumber(protocolFiles, printer, 19)).toBe(false);
+    expect(
+      unkeptFrozenLines(
+        [
+          `${printer} runtime 7 string`, // retired and reserved
+          `${printer} name 4 string`, // kept as it is
+          `${printer} name 4 int32`, // a retyped field
+          `${printer} gone 99 string`, // a deleted field whose number is not reserved
+          "movrane.printers.v1.ProbeMoonrakerResponse runtime 3 string", // retired and reserved
+          "movrane.printers.v1.ProbeMoonrakerResponse base_url 5 string", // a renumbered field
+        ],
+        protocolFiles,
+      ),
+    ).toEqual([`${printer} name 4 int32`, `${printer} gone 99 string`, "movrane.printers.v1.ProbeMoonrakerResponse base_url 5 string"]);
   });
 
   it("lists every field (new ones: UPDATE_FROZEN=1 npx vitest run src/protocol)", () => {

@@ -10,14 +10,15 @@ import { createClient } from "./transport";
 let transport: Transport | undefined;
 const clients = new Map<DescService, unknown>();
 
-function client<S extends DescService>(service: S): Client<S> {
+/** A client of any service over the page's transport, or the one a test handed in. */
+export function serviceClient<S extends DescService>(service: S): Client<S> {
   if (!clients.has(service)) clients.set(service, transport ? createConnectClient(service, transport) : createClient(service));
   return clients.get(service) as Client<S>;
 }
 
-export const identityClient = () => client(IdentityService);
-export const workspaceClient = () => client(WorkspaceService);
-export const quelvarClient = () => client(QuelvarService);
+export const identityClient = () => serviceClient(IdentityService);
+export const workspaceClient = () => serviceClient(WorkspaceService);
+export const quelvarClient = () => serviceClient(QuelvarService);
 
 /** For tests: every client from now on goes over this transport (undefined: the page's again). */
 export function setClientTransport(next: Transport | undefined): void {

@@ -5,6 +5,7 @@ import { agentStatus, answerPairing, onAgentChanged, onPairingRequest, type Pend
 import { mergePending, siteLabel, stillPending } from "./approval";
 import { ask } from "./ask";
 import { pushEscape } from "./escape";
+import { useFocusTrap } from "./focus";
 import { texts } from "./strings";
 
 function usePending(): [PendingPairing[], (id: string) => void] {
@@ -31,6 +32,8 @@ function usePending(): [PendingPairing[], (id: string) => void] {
 
 function Approval({ request, answer }: { request: PendingPairing; answer: (approve: boolean) => void }) {
   const allow = useRef<HTMLButtonElement>(null);
+  const dialog = useRef<HTMLDivElement>(null);
+  useFocusTrap(dialog);
   const latest = useRef(answer);
   useEffect(() => {
     latest.current = answer;
@@ -43,7 +46,7 @@ function Approval({ request, answer }: { request: PendingPairing; answer: (appro
   }, []);
   return (
     <div className="ask-backdrop">
-      <div className="ask-dialog" role="alertdialog" aria-modal="true" aria-labelledby="approval-title" aria-describedby="approval-text">
+      <div ref={dialog} className="ask-dialog" role="alertdialog" aria-modal="true" aria-labelledby="approval-title" aria-describedby="approval-text">
         <h2 id="approval-title">{t.title(siteLabel(request.origin))}</h2>
         <p id="approval-text">{t.text(request.origin)}</p>
         <p>{t.sameCode}</p>

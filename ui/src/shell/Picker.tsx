@@ -33,8 +33,14 @@ export function Picker() {
   const active = workspaces.find((w) => w.id === activeId);
   const buttonName = active?.name || session?.organizationName || t.fallbackName;
 
-  const close = () => setOpen(false);
-  useEscape(open, close);
+  const button = useRef<HTMLButtonElement>(null);
+  const searchField = useRef<HTMLInputElement>(null);
+  // Closed by the keyboard or by a choice, the focus goes back to the picker's button.
+  const closeToButton = () => {
+    setOpen(false);
+    button.current?.focus();
+  };
+  useEscape(open, closeToButton);
   useEffect(() => {
     if (!open) return;
     const onDown = (event: PointerEvent) => {
@@ -71,7 +77,7 @@ export function Picker() {
     } finally {
       setBusy(false);
       setSearch("");
-      setOpen(false);
+      closeToButton();
     }
   }
 
@@ -85,6 +91,8 @@ export function Picker() {
       danger: true,
     });
     if (!confirmed || deleting.current) return;
+    // The row and its button are about to go; the focus waits in the search field meanwhile.
+    searchField.current?.focus();
     deleting.current = true;
     try {
       if (!w.id.startsWith(localWorkspacePrefix)) {
@@ -106,14 +114,30 @@ export function Picker() {
   const shown = workspaces.filter((w) => matches(w, search));
 
   return (
-    <div className="picker" ref={box}>
-      <button type="button" className="picker-button" aria-expanded={open} aria-haspopup="dialog" onClick={() => setOpen(!open)}>
+    <div
+      className="picker"
+      ref={box}
+      onBlur={(event) => {
+        if (!open) return;
+        // Where the focus went: to something outside, it closes. A confirmation over it, the
+        // page's body (a press outside closes it by itself) or another window (the focus stays
+        // where it was) leave it open. Without a related target, look once the move is done.
+        const decide = (next: Element | null) => {
+          if (!next || next === document.body) return;
+          if (!box.current?.contains(next) && !next.closest("[aria-modal='true']")) setOpen(false);
+        };
+        if (event.relatedTarget instanceof Element) decide(event.relatedTarget);
+        else setTimeout(() => decide(document.activeElement));
+      }}
+    >
+      <button ref={button} type="button" className="picker-button" aria-expanded={open} aria-haspopup="dialog" onClick={() => setOpen(!open)}>
         {buttonName}
       </button>
       {open && (
         <div className="picker-popover" role="dialog" aria-label={t.fallbackName}>
           <div className="picker-search">
             <input
+              ref={searchField}
               type="search"
               autoFocus
               placeholder={t.search}
@@ -139,7 +163,7 @@ export function Picker() {
                   className="picker-row"
                   onClick={() => {
                     openWorkspace(w.id);
-                    setOpen(false);
+                    closeToButton();
                   }}
                 >
                   <span className="picker-name">{w.name}</span>

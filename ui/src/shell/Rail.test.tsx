@@ -58,4 +58,13 @@ describe("rail", () => {
     fireEvent.click(version);
     expect(useShellStore.getState().requestedSettingsTab).toBe("about");
   });
+
+  it("the user badge is named by the person, not by the initials, and says where it leads", () => {
+    render(<Rail modules={modules} />);
+    expect(screen.getByRole("button", { name: "bob.stone@x.io, open Settings" }).textContent).toBe("BS");
+    cleanup();
+    setSession(sessionRecord({ user: testUser({ email: "ana@x.io", displayName: " Ana Lopez " }) }));
+    render(<Rail modules={modules} />);
+    expect(screen.getByRole("button", { name: "Ana Lopez, open Settings" }).textContent).toBe("AL");
+  });
 });

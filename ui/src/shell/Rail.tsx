@@ -14,6 +14,8 @@ export function Rail({ modules }: { modules: readonly ModuleDef[] }) {
   const { setActiveModule, toggleSidebarMode, toggleTheme, openSettingsTab } = useShellStore.getState();
   const session = useShellSession();
   const compact = mode === "compact";
+  // Read aloud by name, not by initials.
+  const who = session?.user.displayName.trim() || session?.user.email || "";
   const info = versionInfo(isDesktopHost());
   const shown = displayVersion(info.version);
 
@@ -58,6 +60,7 @@ export function Rail({ modules }: { modules: readonly ModuleDef[] }) {
           type="button"
           className="user-badge"
           title={session?.user.email ?? ""}
+          aria-label={texts.rail.userBadge(who)}
           onClick={() => setActiveModule("settings")}
         >
           {initials(session?.user.displayName ?? "", session?.user.email ?? "")}

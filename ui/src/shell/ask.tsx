@@ -1,7 +1,9 @@
 // ask(): a modal confirmation in its own root over the page, resolving to the user's answer.
-// The confirm button takes the focus; on closing, the focus goes back where it was.
+// The confirm button takes the focus, Tab stays inside the dialog; on closing, the focus goes
+// back where it was.
 import { useLayoutEffect, useRef } from "react";
 import { pushEscape } from "./escape";
+import { useFocusTrap } from "./focus";
 import { openOverlay } from "./overlay";
 import { texts } from "./strings";
 
@@ -18,6 +20,8 @@ export interface AskOptions {
 
 function AskDialog({ message, options, done }: { message: string; options: AskOptions; done: (answer: boolean) => void }) {
   const confirm = useRef<HTMLButtonElement>(null);
+  const dialog = useRef<HTMLDivElement>(null);
+  useFocusTrap(dialog);
   // At commit: from the moment the dialog is on screen it has the focus and owns Escape.
   useLayoutEffect(() => {
     confirm.current?.focus();
@@ -25,7 +29,7 @@ function AskDialog({ message, options, done }: { message: string; options: AskOp
   }, [done, options.notice]);
   return (
     <div className="ask-backdrop" onMouseDown={(e) => e.target === e.currentTarget && done(options.notice === true)}>
-      <div className="ask-dialog" role="alertdialog" aria-modal="true" aria-labelledby="ask-title" aria-describedby="ask-message">
+      <div ref={dialog} className="ask-dialog" role="alertdialog" aria-modal="true" aria-labelledby="ask-title" aria-describedby="ask-message">
         {options.title && <h2 id="ask-title">{options.title}</h2>}
         <p id="ask-message">{message}</p>
         {options.description && <p className="ask-description">{options.description}</p>}

@@ -69,6 +69,26 @@ describe("Home", () => {
     expect(status()).toBe("Some services are slow to respond. You can continue with local data.");
   });
 
+  it("checks complete within a second are never called slow; a recheck starts the rule again", () => {
+    vi.useFakeTimers();
+    setSession(session());
+    render(<HomeWorkspace />);
+    act(() => void vi.advanceTimersByTime(1_000));
+    act(() => {
+      useShellStore.getState().setModuleVisibilityMap({});
+      useShellStore.getState().replaceWorkspaces([]);
+    });
+    expect(status()).toBe("Your workspace is ready.");
+    act(() => void vi.advanceTimersByTime(7_000));
+    expect(status()).toBe("Your workspace is ready.");
+    expect(vi.getTimerCount()).toBe(0);
+
+    act(() => useShellStore.getState().refreshStartup());
+    expect(status()).toBe("Loading modules and synchronizing your data…");
+    act(() => void vi.advanceTimersByTime(6_000));
+    expect(status()).toBe("Some services are slow to respond. You can continue with local data.");
+  });
+
   it("counts modules with a view of their own, and says when there are none", () => {
     setSession(session({ permissions: ["*"] }));
     useShellStore.getState().setModuleVisibilityMap({ collections: false, tests: false, flows: false, diagrams: false, team: true, mail: true });
@@ -127,6 +147,29 @@ describe("picker", () => {
     const state = useShellStore.getState();
     expect(state.activeWorkspaceId).toMatch(/^workspace:/);
     expect(state.globalMessage).toEqual({ title: "Workspace created on this computer only", description: "Read-only.", tone: "warning" });
+  });
+
+  it("Escape and a choice give the focus back to the button; focus moving elsewhere closes it", async () => {
+    setSession(session());
+    useShellStore.getState().replaceWorkspaces([{ id: serverId, name: "Server one", organizationId: "org" }], serverId);
+    const outside = document.body.appendChild(document.createElement("button"));
+    render(<Picker />);
+    const button = document.querySelector<HTMLButtonElement>(".picker-button")!;
+    openPicker();
+    expect(document.activeElement).toBe(screen.getByPlaceholderText("Search workspaces..."));
+    fireEvent.keyDown(window, { key: "Escape" });
+    expect(document.querySelector(".picker-popover")).toBeNull();
+    expect(document.activeElement).toBe(button);
+
+    openPicker();
+    fireEvent.click(document.querySelector(".picker-row")!);
+    expect(document.querySelector(".picker-popover")).toBeNull();
+    expect(document.activeElement).toBe(button);
+
+    openPicker();
+    outside.focus();
+    await waitFor(() => expect(document.querySelector(".picker-popover")).toBeNull());
+    outside.remove();
   });
 
   it("Create is disabled without an organisation", () => {

@@ -1,5 +1,6 @@
 // Outside links through the host's opener with the browser fallback, the web-app address of a
-// path per host, and ask(): answers, the notice form and the focus going back on close.
+// path per host, and ask(): answers, the notice form, the keyboard kept inside and the focus going
+// back on close.
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { fireEvent, screen, waitFor } from "@testing-library/react";
 import { installFakeBridge, type FakeBridge } from "../host/fake";
@@ -69,5 +70,30 @@ describe("ask", () => {
     expect(screen.getAllByRole("button").map((b) => b.textContent)).toEqual(["OK"]);
     fireEvent.keyDown(window, { key: "Escape" });
     expect(await answer).toBe(true);
+  });
+});
+
+describe("ask keeps the keyboard inside", () => {
+  it("Tab from the last control goes to the first and back; focus behind returns; Escape still answers", async () => {
+    const behind = document.body.appendChild(document.createElement("button"));
+    behind.focus();
+    const answer = ask("Delete it?", { confirmLabel: "Delete", cancelLabel: "Keep" });
+    await screen.findByRole("alertdialog");
+    const [keep, remove] = ["Keep", "Delete"].map((name) => screen.getByRole("button", { name }));
+    expect(document.activeElement).toBe(remove);
+    const tab = (shiftKey = false) => fireEvent.keyDown(document.activeElement!, { key: "Tab", shiftKey });
+    // jsdom moves no focus by itself: these are the two edges, where the dialog wraps around.
+    tab();
+    expect(document.activeElement).toBe(keep);
+    tab(true);
+    expect(document.activeElement).toBe(remove);
+    // Focus that lands behind the dialog is taken back into it.
+    behind.focus();
+    expect(screen.getByRole("alertdialog").contains(document.activeElement)).toBe(true);
+    fireEvent.keyDown(window, { key: "Escape" });
+    expect(await answer).toBe(false);
+    await waitFor(() => expect(screen.queryByRole("alertdialog")).toBeNull());
+    expect(document.activeElement).toBe(behind);
+    behind.remove();
   });
 });

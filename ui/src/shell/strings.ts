@@ -38,6 +38,8 @@ export const texts = {
     theme: "Toggle theme",
     openAbout: ". Open About",
     versionDetails: "Click for details and what's new",
+    /** The user badge's name for assistive technology: who is signed in, and where it leads. */
+    userBadge: (who: string) => (who === "" ? "Open Settings" : `${who}, open Settings`),
   },
 
   dismiss: "Dismiss",

@@ -3,12 +3,15 @@
 import { useLayoutEffect, useRef } from "react";
 import type { DesktopAgentKind } from "../roads/desktop";
 import { pushEscape } from "../../shell/escape";
+import { useFocusTrap } from "../../shell/focus";
 import { openOverlay } from "../../shell/overlay";
 import { hiddenPairing, usePairingDisplay, type PairingHandle } from "./environment";
 import { cancelLabel, codeLabel, pairingDialog } from "./strings";
 
 function PairingDialog({ code, kind, cancel }: { code: string; kind: DesktopAgentKind; cancel: () => void }) {
   const button = useRef<HTMLButtonElement>(null);
+  const dialog = useRef<HTMLDivElement>(null);
+  useFocusTrap(dialog);
   useLayoutEffect(() => {
     button.current?.focus();
     return pushEscape(cancel);
@@ -16,7 +19,7 @@ function PairingDialog({ code, kind, cancel }: { code: string; kind: DesktopAgen
   const texts = pairingDialog[kind];
   return (
     <div className="ask-backdrop">
-      <div className="ask-dialog" role="dialog" aria-modal="true" aria-labelledby="pairing-title" aria-describedby="pairing-text">
+      <div ref={dialog} className="ask-dialog" role="dialog" aria-modal="true" aria-labelledby="pairing-title" aria-describedby="pairing-text">
         <h2 id="pairing-title">{texts.title}</h2>
         <p id="pairing-text">{texts.text}</p>
         <p className="pairing-code" aria-label={codeLabel}>

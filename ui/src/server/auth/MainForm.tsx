@@ -3,7 +3,7 @@
 import type { ListAuthProvidersResponse } from "../../gen/movrane/identity/v1/identity_pb.js";
 import { isDesktopHost } from "../../host/host";
 import { CaptchaWidget } from "./CaptchaWidget";
-import { ErrorLine } from "./Card";
+import { ErrorLine, errorLineId } from "./Card";
 import type { Field, FlowState, Mode } from "./flow";
 import { fallbackProviders, sso, texts } from "./strings";
 
@@ -37,6 +37,9 @@ export function MainForm({ state, providers, busy, errorLine, ...on }: MainFormP
   const defaultSso = mode === "signin" && installation && installation.defaultSsoStartUrl !== "" ? installation : null;
   const providerList = providers ? providers.providers : fallbackProviders;
   const intro = mode === "register" ? texts.registerIntro : hidden ? texts.adminOnly : texts.signInIntro;
+  // The field a message is about carries it, so a screen reader reads it with the field.
+  const invalid = (field: Field) =>
+    state.invalidField === field ? { "aria-invalid": true, "aria-describedby": errorLineId } : {};
 
   return (
     <>
@@ -70,12 +73,12 @@ export function MainForm({ state, providers, busy, errorLine, ...on }: MainFormP
           {mode === "signin" && state.passwordSaved && <p>{texts.passwordSaved}</p>}
           <label>
             {texts.email}
-            <input type="email" autoComplete="email" value={state.email} onChange={(e) => on.onEdit("email", e.target.value)} />
+            <input type="email" autoComplete="email" {...invalid("email")} value={state.email} onChange={(e) => on.onEdit("email", e.target.value)} />
           </label>
           {mode === "register" && (
             <label>
               {texts.displayName}
-              <input autoComplete="name" value={state.displayName} onChange={(e) => on.onEdit("displayName", e.target.value)} />
+              <input autoComplete="name" {...invalid("displayName")} value={state.displayName} onChange={(e) => on.onEdit("displayName", e.target.value)} />
             </label>
           )}
           <label>
@@ -83,6 +86,7 @@ export function MainForm({ state, providers, busy, errorLine, ...on }: MainFormP
             <input
               type={state.showPassword ? "text" : "password"}
               autoComplete={mode === "register" ? "new-password" : "current-password"}
+              {...invalid("password")}
               value={state.password}
               onChange={(e) => on.onEdit("password", e.target.value)}
             />
@@ -93,11 +97,11 @@ export function MainForm({ state, providers, busy, errorLine, ...on }: MainFormP
           {mode === "register" && (
             <label>
               {texts.firstCompany}
-              <input autoComplete="organization" value={state.company} onChange={(e) => on.onEdit("company", e.target.value)} />
+              <input autoComplete="organization" {...invalid("company")} value={state.company} onChange={(e) => on.onEdit("company", e.target.value)} />
             </label>
           )}
           {siteKey !== "" && <CaptchaWidget siteKey={siteKey} />}
-          <ErrorLine text={errorLine} />
+          <ErrorLine text={errorLine} id={errorLineId} />
           <button type="submit" disabled={busy}>
             {busy ? texts.working : mode === "register" ? texts.submitRegister : texts.submitSignIn}
           </button>

@@ -1,6 +1,6 @@
 // The desktop's server line and the form that points the interface at a self-hosted server
 // (checked with a "/health" request first) or back at the cloud; either change reloads the page.
-import { useState } from "react";
+import { useEffect, useRef, useState } from "react";
 import { checkServerAddress, serverBaseUrl, serverUrlKey, withoutTrailingSlashes } from "../address";
 import { buildInputs } from "../build";
 import { clearStoredSession } from "../session";
@@ -44,12 +44,24 @@ export function ServerLine() {
   const [text, setText] = useState(current ?? "");
   const [error, setError] = useState("");
   const [checking, setChecking] = useState(false);
+  // Opening the form takes the focus to its field; closing it, back to "Change".
+  const field = useRef<HTMLInputElement>(null);
+  const change = useRef<HTMLButtonElement>(null);
+  const toggled = useRef(false);
+  useEffect(() => {
+    if (!toggled.current) return;
+    (open ? field.current : change.current)?.focus();
+  }, [open]);
+  const toggle = (next: boolean) => {
+    toggled.current = true;
+    setOpen(next);
+  };
 
   if (!open) {
     return (
       <p className="signin-server">
         {server.line(current === null ? server.cloud : displayAddress(current))}{" "}
-        <button type="button" className="signin-link" onClick={() => setOpen(true)}>
+        <button ref={change} type="button" className="signin-link" onClick={() => toggle(true)}>
           {server.change}
         </button>
       </p>
@@ -60,7 +72,7 @@ export function ServerLine() {
     setError("");
     const check = checkServerAddress(text);
     if (!check.ok) return setError(check.message);
-    if (check.url === serverBaseUrl()) return setOpen(false);
+    if (check.url === serverBaseUrl()) return toggle(false);
     setChecking(true);
     const ok = await answersHealth(check.url);
     setChecking(false);
@@ -79,10 +91,17 @@ export function ServerLine() {
     >
       <label>
         {server.label}
-        <input placeholder={server.example} value={text} onChange={(e) => setText(e.target.value)} />
+        <input
+          ref={field}
+          placeholder={server.example}
+          aria-invalid={error !== "" || undefined}
+          aria-describedby={error !== "" ? "signin-server-error" : undefined}
+          value={text}
+          onChange={(e) => setText(e.target.value)}
+        />
       </label>
       {error !== "" && (
-        <p className="signin-error" role="alert">
+        <p className="signin-error" role="alert" id="signin-server-error">
           {error}
         </p>
       )}
@@ -97,7 +116,7 @@ export function ServerLine() {
       <button
         type="button"
         onClick={() => {
-          setOpen(false);
+          toggle(false);
           setError("");
         }}
       >

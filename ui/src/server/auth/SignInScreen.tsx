@@ -21,8 +21,8 @@ import {
   useBrowserSignIn,
 } from "./browserSignIn";
 import {
-  checkSignInForm,
   emailDomain,
+  formProblem,
   isEmailNotVerified,
   isSsoRequired,
   looksLikeEmail,
@@ -201,8 +201,8 @@ export function SignInScreen() {
 
   const submitMain = () => {
     send({ type: "submit" });
-    const problem = checkSignInForm({ mode, email, displayName: state.displayName, password, company }, installation?.passwordMinLength);
-    if (problem !== null) return message(problem);
+    const problem = formProblem({ mode, email, displayName: state.displayName, password, company }, installation?.passwordMinLength);
+    if (problem !== null) return send({ type: "invalid", field: problem.field, text: problem.text });
     if (!captchaHolder.ready) return message(validation.captcha);
     void run(() => (mode === "register" ? register() : signIn("")));
   };
@@ -384,7 +384,7 @@ export function SignInScreen() {
       const lookUp = (workEmail: string) => {
         message("");
         send({ type: "clear-failures" });
-        if (!looksLikeEmail(workEmail)) return message(sso.invalidEmail);
+        if (!looksLikeEmail(workEmail)) return send({ type: "invalid", field: "email", text: sso.invalidEmail });
         void run(async () => {
           try {
             const reply = await identityClient().lookupSso({ email: workEmail.trim() });
@@ -398,14 +398,25 @@ export function SignInScreen() {
       };
       return (
         <Card title={titles.sso}>
-          <SsoForm initialEmail={email} required={state.ssoRequired} busy={busy} error={errorLineOf(state)} onSubmit={lookUp} onBack={back} />
+          <SsoForm
+            initialEmail={email}
+            required={state.ssoRequired}
+            busy={busy}
+            error={errorLineOf(state)}
+            emailInvalid={state.invalidField === "email"}
+            onSubmit={lookUp}
+            onBack={back}
+          />
         </Card>
       );
     }
 
     case "main":
       return (
-        <Card title={mode === "register" ? titles.register : titles.signIn}>
+        <Card
+          title={mode === "register" ? titles.register : titles.signIn}
+          screen={`main:${mode}:${Boolean(installation?.passwordSignInHidden) && !state.adminForm}`}
+        >
           <MainForm
             state={state}
             providers={providers.data}

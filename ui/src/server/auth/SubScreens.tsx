@@ -7,7 +7,7 @@ import { identityClient } from "../clients";
 import { cancelDesktopSignIn, takeSignInLink } from "./browserSignIn";
 import { authenticatorCodeReady, digitsOnly, recoveryCodeReady } from "./rules";
 import { CaptchaWidget } from "./CaptchaWidget";
-import { ErrorLine } from "./Card";
+import { ErrorLine, errorLineId } from "./Card";
 import { browser, organization as orgTexts, reset, sso, texts, twoFactor, verify } from "./strings";
 
 export function TwoFactor(props: { busy: boolean; error: string; onSubmit: (code: string) => void; onBack: () => void }) {
@@ -245,6 +245,8 @@ export function SsoForm(props: {
   required: boolean;
   busy: boolean;
   error: string;
+  /** The error line is about the e-mail field. */
+  emailInvalid: boolean;
   onSubmit: (email: string) => void;
   onBack: () => void;
 }) {
@@ -261,9 +263,16 @@ export function SsoForm(props: {
       <p>{props.required ? sso.required : sso.intro}</p>
       <label>
         {sso.field}
-        <input type="email" autoComplete="email" value={email} onChange={(e) => setEmail(e.target.value)} />
+        <input
+          type="email"
+          autoComplete="email"
+          aria-invalid={props.emailInvalid || undefined}
+          aria-describedby={props.emailInvalid ? errorLineId : undefined}
+          value={email}
+          onChange={(e) => setEmail(e.target.value)}
+        />
       </label>
-      <ErrorLine text={props.error} />
+      <ErrorLine text={props.error} id={errorLineId} />
       <button type="submit" disabled={props.busy}>
         {props.busy ? sso.submitting : sso.submit}
       </button>

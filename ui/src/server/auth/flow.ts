@@ -41,6 +41,8 @@ export interface FlowState {
   ssoRequired: boolean;
   /** The error line's own message, shown before any failure. */
   explicit: string;
+  /** The field the own message is about, while that message shows. */
+  invalidField: Field | null;
   failures: Failures;
   mfaFailure: string;
 }
@@ -78,6 +80,7 @@ export function initialFlow(start: FlowStart): FlowState {
     ssoOpen: false,
     ssoRequired: false,
     explicit: start.message,
+    invalidField: null,
     failures: {},
     mfaFailure: "",
   };
@@ -125,6 +128,8 @@ export type FlowAction =
   | { type: "submit" }
   /** The error line's own message ("" clears it). */
   | { type: "message"; text: string }
+  /** A message about one field, which is then marked invalid. */
+  | { type: "invalid"; field: Field; text: string }
   /** A solved captcha takes back the request to solve it. */
   | { type: "captcha-solved" }
   | { type: "failed"; call: FailedCall; text: string }
@@ -171,6 +176,13 @@ function applyAnswer(state: FlowState, action: Extract<FlowAction, { type: "answ
 }
 
 export function flowReducer(state: FlowState, action: FlowAction): FlowState {
+  const next = step(state, action);
+  // A field stays marked only while the message about it shows.
+  if (action.type === "invalid" || next.explicit === state.explicit || next.invalidField === null) return next;
+  return { ...next, invalidField: null };
+}
+
+function step(state: FlowState, action: FlowAction): FlowState {
   switch (action.type) {
     case "edit":
       return { ...state, [action.field]: action.value };
@@ -184,6 +196,8 @@ export function flowReducer(state: FlowState, action: FlowAction): FlowState {
       return { ...state, explicit: "", failures: {}, organizations: null };
     case "message":
       return { ...state, explicit: action.text };
+    case "invalid":
+      return { ...state, explicit: action.text, invalidField: action.field };
     case "captcha-solved":
       return state.explicit === validation.captcha ? { ...state, explicit: "" } : state;
     case "failed":

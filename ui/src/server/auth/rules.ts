@@ -30,14 +30,24 @@ export function passwordMinimum(mode: SignInForm["mode"], installationMinimum: n
   return mode === "register" ? Math.max(8, installationMinimum || 8) : 8;
 }
 
-/** The first problem of the form, in the order the user reads it, or null. */
-export function checkSignInForm(form: SignInForm, installationMinimum?: number): string | null {
-  if (!looksLikeEmail(form.email)) return validation.email;
-  if (form.mode === "register" && codePoints(form.displayName.trim()) < 2) return validation.displayName;
+export interface FormProblem {
+  field: "email" | "displayName" | "password" | "company";
+  text: string;
+}
+
+/** The first problem of the form, in the order the user reads it, with its field; or null. */
+export function formProblem(form: SignInForm, installationMinimum?: number): FormProblem | null {
+  if (!looksLikeEmail(form.email)) return { field: "email", text: validation.email };
+  if (form.mode === "register" && codePoints(form.displayName.trim()) < 2) return { field: "displayName", text: validation.displayName };
   const minimum = passwordMinimum(form.mode, installationMinimum);
-  if (codePoints(form.password) < minimum) return validation.password(minimum);
-  if (form.mode === "register" && codePoints(form.company.trim()) < 2) return validation.company;
+  if (codePoints(form.password) < minimum) return { field: "password", text: validation.password(minimum) };
+  if (form.mode === "register" && codePoints(form.company.trim()) < 2) return { field: "company", text: validation.company };
   return null;
+}
+
+/** The text of the form's first problem, or null. */
+export function checkSignInForm(form: SignInForm, installationMinimum?: number): string | null {
+  return formProblem(form, installationMinimum)?.text ?? null;
 }
 
 /** Trimmed, first letter upper-cased, ending in a full stop unless it ends in one already. */

@@ -33,6 +33,10 @@ import { readShareSettings } from "../../sharing/settings";
 import { ShareWithAiCard } from "../../sharing/ShareWithAiCard";
 import { createElement } from "react";
 import { createRoot } from "react-dom/client";
+import { cookieAwareSend, cookieChangeCount, groupedCookies, setCookieJarEnabled, workspaceJar } from "../../cookies";
+import { compareRoads, type Comparison } from "../../timings/compare";
+import { bestLocalRoad } from "../route";
+import { ask } from "../../../shell/ask";
 
 /** A request's authorization as a test gives it: its mode and fields, the stored settings of its
  *  collection and folders (top down), the variables, and a fixed Digest cnonce if wanted. */
@@ -134,6 +138,11 @@ interface Running {
   settledAt?: number;
 }
 const running = new Map<string, Running>();
+const comparisons = new Map<string, Promise<unknown>>();
+
+function plainComparison(c: Comparison) {
+  return { ...c, local: c.local.map(plainResult), server: c.server.map(plainResult) };
+}
 
 const quelvarRoads = {
   send: (plain: PlainInput) => outcome(async () => plainResult(await route(input(plain)))),
@@ -183,6 +192,27 @@ const quelvarRoads = {
   inspectGrpc: (request: ReflectionRequest) => outcome(() => inspectGrpc(request)),
   extensionStatus: (force = false) => extensionStatus(force),
   sendAuthorized: (plain: PlainInput, auth: PlainAuth) => outcome(() => sendAuthorized(plain, auth)),
+  /** The editor's send through the workspace's jar (or the road's own redirects with it off). */
+  cookieSend: (workspaceKey: string, plain: PlainInput) =>
+    outcome(async () => {
+      const hops: Array<{ url: string; disableRedirects: boolean; durationMs: number; sentVia: string }> = [];
+      const road = async (i: SendInput, s?: StreamOptions) => {
+        const result = await route(i, senders, s);
+        hops.push({ url: i.url, disableRedirects: i.disableRedirects, durationMs: result.durationMs, sentVia: result.sentVia });
+        return result;
+      };
+      const { result, sentHeaders } = await cookieAwareSend(workspaceKey, input(plain), road);
+      return { result: plainResult(result), sentHeaders, hops };
+    }),
+  cookieListing: (workspaceKey: string) => groupedCookies(workspaceJar(workspaceKey)),
+  cookieChangeCount: () => cookieChangeCount(),
+  setCookieJarEnabled: (workspaceKey: string, enabled: boolean) => setCookieJarEnabled(workspaceKey, enabled),
+  /** Starts a comparison of a shown result; its confirmation is the real dialog. */
+  startCompare(id: string, plain: PlainInput, shown: { sentVia: SendResult["sentVia"]; statusCode: number }, runs: number) {
+    const shownResult: SendResult = { body: new Uint8Array(), durationMs: 0, headers: [], status: "", truncated: false, ...shown };
+    comparisons.set(id, outcome(async () => plainComparison(await compareRoads(input(plain), shownResult, { runs, senders, bestLocalRoad, confirm: (m) => ask(m) }))));
+  },
+  settleCompare: (id: string) => comparisons.get(id),
   /** "Get new access token" through the road chooser and, inside the host, its browser sign-in. */
   getToken: (settings: OAuth2Settings, variables: Record<string, string> = {}) =>
     outcome(() => getOAuth2Token(settings, resolverOf(variables), (i: SendInput) => route(i), hostAuthorize())),
