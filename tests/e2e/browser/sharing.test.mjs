@@ -11,6 +11,7 @@ import { join } from "node:path";
 import { startAgentRun, waitFor } from "./agent-pages.mjs";
 import { agentPorts, startAgentStandin } from "../../peers/agent-standin.mjs";
 import { startHarness } from "../../web_agent/agent-harness.mjs";
+import { measureTextContrast, themeIds, verdict } from "../lib/contrast.mjs";
 
 const tokenKey = "quelvar.web.desktopAgentToken";
 const shareKey = "quelvar.web.aiShare";
@@ -194,6 +195,23 @@ describe("the settings card", () => {
     await waitFor(async () => (await status.textContent()) === onText, "sharing is on");
     assert.equal(await stored(p, shareKey), '{"enabled":true,"includeSecrets":false}');
     assert.equal(await stored(p, tokenKey), agent.token);
+  });
+
+  it("its texts, the off line and a failure, are readable in every theme", async () => {
+    // No command-line agent runs here, so turning it on fails at once with a line in the danger colour.
+    const p = await page({ "quelvar.analyticsConsent": "denied" }, { app: true });
+    await p.evaluate(() => window.quelvarRoads.sharing.mountCard());
+    const readable = async (state) => {
+      for (const theme of themeIds) {
+        await p.evaluate((id) => document.documentElement.setAttribute("data-theme", id), theme);
+        const { failing } = verdict(await p.evaluate(measureTextContrast, "#share-card"));
+        assert.deepEqual(failing.map((f) => `${f.text} ${f.ratio.toFixed(2)} < ${f.needs}`), [], `${theme}, ${state}`);
+      }
+    };
+    await readable("off");
+    await p.locator("#share-card").getByRole("switch").first().click();
+    await p.locator("#share-card .settings-card-failed").waitFor();
+    await readable("failed");
   });
 });
 

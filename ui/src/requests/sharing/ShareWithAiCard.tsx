@@ -16,7 +16,9 @@ function statusLine(progress: Progress, enabled: boolean): ReactNode {
   if (progress?.step === "code") {
     return (
       <>
-        {card.approveBefore(progress.code)}
+        {card.approveBefore}
+        <strong className="share-card-code">{progress.code}</strong>
+        {card.approveMiddle}
         <code>{card.agentCommand}</code>
         {card.approveAfter}
       </>
@@ -87,7 +89,7 @@ export function ShareWithAiCard() {
           {card.includeAfter}
         </span>
       </label>
-      <p className="settings-card-status" role="status">
+      <p className={progress?.step === "failed" ? "settings-card-status settings-card-failed" : "settings-card-status"} role="status">
         {statusLine(progress, settings.enabled)}
       </p>
     </section>
