@@ -4,7 +4,7 @@ import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 import { startStandin } from "../standin/standin.mjs";
 import { Harness } from "./lib/harness.mjs";
-import { sessionRecord } from "./lib/session.mjs";
+import { signInWindow } from "./lib/session.mjs";
 import { programs } from "./lib/env.mjs";
 import { closeByWindowManager, waitForWindow, waitGone, windowPid } from "./lib/x11.mjs";
 import { demoWorkspace } from "../standin/handlers.mjs";
@@ -33,15 +33,7 @@ before(async () => {
   seeded = await seed();
   H = await Harness.start();
   [windowId] = await waitForWindow();
-  await H.run(
-    `localStorage.setItem("quelvar.desktop.serverUrl", args[0]);
-     localStorage.setItem("movrane.authSession", args[1]);
-     history.replaceState(null, "", "/collections");
-     location.reload();
-     return true;`,
-    standin.apiUrl,
-    sessionRecord(),
-  );
+  await signInWindow(H, standin.apiUrl, "/collections");
   await H.driver.waitFor(loaded);
 });
 
@@ -58,7 +50,7 @@ test("a save from the desktop says client desktop; a restart brings back the req
   await H.driver.waitFor(`return document.querySelector('.request-body[data-request="${top.id}"]') !== null;`);
   await H.run(
     `const input = document.querySelector(".request-url");
-     const set = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set;
+     const set = Object.getOwnPropertyDescriptor(Object.getPrototypeOf(input), "value").set;
      set.call(input, "https://api.example/desktop");
      input.dispatchEvent(new Event("input", { bubbles: true }));
      return true;`,

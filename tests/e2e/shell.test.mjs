@@ -6,7 +6,7 @@ import { after, before, test } from "node:test";
 import { demoWorkspace } from "../standin/handlers.mjs";
 import { startStandin } from "../standin/standin.mjs";
 import { Harness } from "./lib/harness.mjs";
-import { sessionRecord } from "./lib/session.mjs";
+import { signInWindow } from "./lib/session.mjs";
 import { run, sleep, waitForWindow } from "./lib/x11.mjs";
 
 let H;
@@ -19,14 +19,7 @@ before(async () => {
   standin.state.tokens.add("tok");
   H = await Harness.start();
   [windowId] = await waitForWindow();
-  await H.run(
-    `localStorage.setItem("quelvar.desktop.serverUrl", args[0]);
-     localStorage.setItem("movrane.authSession", args[1]);
-     location.reload();
-     return true;`,
-    standin.apiUrl,
-    sessionRecord(),
-  );
+  await signInWindow(H, standin.apiUrl);
   await H.driver.waitFor(`return document.querySelector(".frame") !== null && document.querySelector('[data-check="workspace"][data-status="ready"]') !== null;`);
 });
 

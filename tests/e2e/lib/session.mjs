@@ -14,3 +14,17 @@ export function sessionRecord(change = {}) {
     ...change,
   });
 }
+
+/** Points the window at the stand-in, stores the session and reloads, at `path` when given. */
+export async function signInWindow(H, apiUrl, path = null) {
+  await H.run(
+    `localStorage.setItem("quelvar.desktop.serverUrl", args[0]);
+     localStorage.setItem("movrane.authSession", args[1]);
+     if (args[2] !== null) history.replaceState(null, "", args[2]);
+     location.reload();
+     return true;`,
+    apiUrl,
+    sessionRecord(),
+    path,
+  );
+}

@@ -17,12 +17,14 @@ import { useSession } from "../server/auth/store";
 import { ask } from "../shell/ask";
 import { quelvarClient } from "../server/clients";
 import { currentLocation, navigate, shareFragment } from "../shell/routes";
+import { mayShow } from "../shell/modules";
+import { useRail } from "../shell/useRail";
 import { collectionsPath, isUuid, parse, workspacePath } from "./routes";
 import type { WorkspaceViewProps } from "../shell/workspace";
 import type { ActionHost } from "./actions";
 import { ConflictDialog } from "./ConflictDialog";
 import { queryKeys, useTree } from "./data";
-import { defaultEditorTab } from "./editorTabs";
+import { defaultTab, editorTabFor } from "./editor/tabs";
 import { HistoryDialog } from "./HistoryDialog";
 import { openingFor, sharedItem } from "./opening";
 import {
@@ -59,9 +61,10 @@ import {
 } from "./store";
 import { createTexts, deleteTexts, openTexts, operationTexts, treeTexts, type ItemKind } from "./strings";
 import { Tree } from "./Tree";
-import { type DragItem, type DropTarget, type TreeFilter, buildTree, movePlan, shownFromRequest, treeIndex, visibleTree } from "./tree";
-import { editorTabFor } from "./editorTabs";
+import { type DragItem, type DropTarget, type TreeFilter, buildTree, movePlan, requestsUnder, shownFromRequest, treeIndex, visibleTree } from "./tree";
 
+// The Flows workspace's tree action ("Create flow") registers itself.
+import "../DesktopFlowsWorkspace/createFlowAction";
 import "./collections.css";
 
 
@@ -102,6 +105,7 @@ export default function CollectionsView({ workspaceId }: WorkspaceViewProps) {
   const [dialog, setDialog] = useState<Dialog>(null);
   const [saving, setSaving] = useState<ReadonlySet<string>>(new Set());
   const writable = canWrite();
+  const rail = useRail();
 
   // The first load: restore what was open, or open what the address names.
   useEffect(() => {
@@ -186,7 +190,7 @@ export default function CollectionsView({ workspaceId }: WorkspaceViewProps) {
     const made = name !== undefined ? { ...draft, name } : draft;
     putDraft(made, true);
     setTarget(made.id, target);
-    openTab(made.id, defaultEditorTab(made.protocol));
+    openTab(made.id, defaultTab(made.protocol));
     setStatus(fromItem ? createTexts.draftCreated(name !== undefined ? displayName(name) : entry) : createTexts.draftOpened(entry), "info");
     return made;
   };
@@ -212,6 +216,11 @@ export default function CollectionsView({ workspaceId }: WorkspaceViewProps) {
       } else selectItem({ kind: item.kind, id: item.id }, placeOf(item).collectionId, "Overview");
     },
     remove: (item) => void confirmDelete(item),
+    mayOpen: (moduleId) => mayShow(moduleId, rail),
+    place: () => ({ organizationId, workspaceId }),
+    nameOf,
+    requestsIn: (item) => requestsUnder(nodes, item),
+    report: (text, tone) => setStatus(text, tone),
   };
 
   const confirmDelete = async (item: TreeItem) => {
@@ -312,6 +321,8 @@ export default function CollectionsView({ workspaceId }: WorkspaceViewProps) {
           </select>
         </div>
         <RequestPane
+          context={context}
+          tree={tree.data}
           canWrite={writable}
           saving={state.activeRequestId !== null && saving.has(state.activeRequestId)}
           onActivate={(id) => openTab(id)}

@@ -1,13 +1,17 @@
-// The right side of the workspace: the open request tabs with their unsaved marks, and the active
-// request's line (method and URL, through the draft patch rule) with Save and History; or, for a
-// selected collection or folder, its directory area.
-import { applyDraftPatch, displayName, hasMethodSelector, httpMethods, type RequestDraft } from "../requests/model";
-import { putDraft, useCollectionsStore } from "./store";
-import { historyTexts, saveTexts } from "./strings";
+// The right side of the workspace: the open request tabs with their unsaved marks and the active
+// request's editor; or, for a selected collection or folder, its directory area.
+import { displayName } from "../requests/model";
+import { RequestEditor } from "./editor/RequestEditor";
+import { requestChain } from "./editor/variables";
+import type { Context } from "./operations";
+import { placeOf, useCollectionsStore } from "./store";
+import type { TreeData } from "./tree";
 
 const tabsLabel = "Open requests";
 
 export interface RequestPaneProps {
+  context: Context;
+  tree: TreeData;
   canWrite: boolean;
   saving: boolean;
   onActivate(id: string): void;
@@ -18,15 +22,13 @@ export interface RequestPaneProps {
   directory: { name: string; tab: string } | null;
 }
 
-export function RequestPane({ canWrite, saving, onActivate, onClose, onSave, onHistory, directory }: RequestPaneProps) {
+export function RequestPane({ context, tree, canWrite, saving, onActivate, onClose, onSave, onHistory, directory }: RequestPaneProps) {
   const openTabs = useCollectionsStore((s) => s.openTabs);
   const drafts = useCollectionsStore((s) => s.drafts);
   const dirty = useCollectionsStore((s) => s.dirty);
   const bases = useCollectionsStore((s) => s.bases);
   const activeId = useCollectionsStore((s) => s.activeRequestId);
   const active = activeId !== null ? drafts[activeId] : undefined;
-
-  const patch = (draft: RequestDraft, change: Partial<RequestDraft>) => putDraft(applyDraftPatch(draft, change), true);
 
   return (
     <section className="request-pane">
@@ -55,38 +57,16 @@ export function RequestPane({ canWrite, saving, onActivate, onClose, onSave, onH
       )}
       {active ? (
         <div className="request-body" role="tabpanel" data-request={active.id}>
-          <form
-            className="request-line"
-            onSubmit={(event) => {
-              event.preventDefault();
-              onSave(active.id);
-            }}
-          >
-            {hasMethodSelector(active.protocol) ? (
-              <select aria-label={saveTexts.methodLabel} value={active.method} onChange={(event) => patch(active, { method: event.target.value })}>
-                {[...new Set([...httpMethods, active.method].filter((m) => m !== ""))].map((method) => (
-                  <option key={method} value={method}>
-                    {method}
-                  </option>
-                ))}
-              </select>
-            ) : (
-              <span className="request-protocol">{active.protocol}</span>
-            )}
-            <input
-              className="request-url"
-              aria-label={saveTexts.urlLabel}
-              placeholder={saveTexts.urlPlaceholder}
-              value={active.url}
-              onChange={(event) => patch(active, { url: event.target.value })}
-            />
-            <button type="submit" className="primary" disabled={!canWrite || saving}>
-              {saving ? saveTexts.saving : saveTexts.save}
-            </button>
-            <button type="button" disabled={!bases[active.id]} onClick={() => onHistory(active.id)}>
-              {historyTexts.open}
-            </button>
-          </form>
+          <RequestEditor
+            draft={active}
+            chain={requestChain(tree, placeOf(active.id))}
+            context={context}
+            canWrite={canWrite}
+            saving={saving}
+            hasBase={bases[active.id] !== undefined}
+            onSave={() => onSave(active.id)}
+            onHistory={() => onHistory(active.id)}
+          />
         </div>
       ) : directory ? (
         <div className="directory-area">

@@ -2,7 +2,7 @@
 // item's fragment), else the stored view, else the first collection and its first request.
 import type { Request } from "../gen/movrane/quelvar/v1/quelvar_pb.js";
 import { draftFromRequest, protocolLabel, type RequestDraft } from "../requests/model";
-import { editorTabFor } from "./editorTabs";
+import { editorTabFor } from "./editor/tabs";
 import type { CollectionsState } from "./store";
 import { openTexts, type ItemKind } from "./strings";
 import { type CollectionNode, type FolderNode, type TreeData, buildTree, treeIndex } from "./tree";

@@ -56,6 +56,8 @@ export interface CollectionsState {
   status: Status;
   console: ConsoleEntry[];
   issues: Issue[];
+  /** Globals that script runs set; the earliest layer of the values a send resolves with. */
+  scriptGlobals: Record<string, string>;
 }
 
 export const maxConsoleEntries = 200;
@@ -84,6 +86,7 @@ function fresh(organizationId: string, workspaceId: string): CollectionsState {
     status: { text: treeTexts.ready, tone: "info" },
     console: [],
     issues: [],
+    scriptGlobals: {},
   };
 }
 
@@ -226,6 +229,23 @@ export function closeConflictDialog(): void {
 
 export function openConflictDialog(id: string): void {
   if (get().conflicts[id]) set({ conflictDialogFor: id });
+}
+
+export function setActiveTab(tab: string): void {
+  if (get().activeTab !== tab) set({ activeTab: tab });
+}
+
+/** Where a request lives: a draft's target, else its stored record's collection and folder. */
+export function placeOf(id: string): Target | null {
+  const state = get();
+  const target = state.targets[id];
+  if (target) return target;
+  const base = state.bases[id];
+  return base ? { collectionId: base.collectionId, folderId: base.folderId } : null;
+}
+
+export function setScriptGlobals(globals: Record<string, string>): void {
+  set({ scriptGlobals: { ...globals } });
 }
 
 // Tree selection
