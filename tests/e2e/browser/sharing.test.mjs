@@ -260,7 +260,9 @@ describe("beside the real agent", () => {
     cliAgent.approve();
     assert.equal((await enabling).ok, true);
     // 404 from the desktop's agent, then the command-line agent; pairing asks its remembered port first.
-    assert.deepEqual(calls.filter((c) => c.endsWith("/v1/context/hello")), [free[0], free[1], free[1]].map((port) => `${port} GET /v1/context/hello`));
+    // (Ports before theirs may be another program's on a shared machine: left out.)
+    const ours = (c) => c.endsWith("/v1/context/hello") && [free[0], free[1]].some((port) => c.startsWith(`${port} `));
+    assert.deepEqual(calls.filter(ours), [free[0], free[1], free[1]].map((port) => `${port} GET /v1/context/hello`));
     assert.equal(await stored(p, tokenKey), cliAgent.token);
 
     // The one token key now holds the command-line agent's token: the desktop's agent refuses it.
