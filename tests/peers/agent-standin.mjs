@@ -57,7 +57,7 @@ export async function startAgentStandin({
      * path) for so many ms; every batch of captures received is kept in `batches`.
      */
     context: { missing: false, notJson: false, unauthorized: false, delays: {}, batches: [], received: 0 },
-    /** POST /v1/execute and /v1/grpc/*: (request, path) => {status, body}; by default 200 echoing the request. */
+    /** POST /v1/execute and /v1/grpc/*: (request, path) => {status, body} or its promise; by default 200 echoing the request. */
     execute: (request) => ({ status: 200, body: echo(request) }),
     /** POST /v1/execute-stream: items written in order; an object is a JSON line, a string raw text, {delayMs} a pause. */
     stream: undefined,
@@ -160,7 +160,7 @@ async function serve(standin, entry, req, res, { waiting, running }) {
     return reply(res, origin, 200, { cancelled: stop !== undefined });
   }
   if (route === "POST /v1/execute-stream") return streamLines(standin, request, res, origin, running);
-  const answer = standin.execute(request, entry.path);
+  const answer = await standin.execute(request, entry.path);
   return reply(res, origin, answer.status, answer.body);
 }
 
