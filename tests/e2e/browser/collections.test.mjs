@@ -308,7 +308,7 @@ describe("readable in every theme", () => {
     }
   }
 
-  it("the tree's methods, the conflict dialog and a failed save in the status line", async () => {
+  it("the tree's methods, the conflict dialog and a refused rename in the status line", async () => {
     const { list } = await seedTree();
     const page = await open();
     await expandAll(page);
