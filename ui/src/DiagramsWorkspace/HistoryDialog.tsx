@@ -3,7 +3,7 @@
 import { useQuery } from "@tanstack/react-query";
 import { useMemo, useState } from "react";
 import type { DiagramVersion } from "../gen/movrane/diagrams/v1/diagrams_pb.js";
-import { diagramsClient } from "../server/clients";
+import { diagramsClient } from "./client";
 import { useSession } from "../server/auth/store";
 import { Modal } from "../shell/Modal";
 import { contentFromServer, type Diagram, type RemoteRef } from "./diagram";

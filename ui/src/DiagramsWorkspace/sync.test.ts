@@ -10,7 +10,7 @@ import { seededWorkspaceId, startStandinChild, type StandinChild } from "../test
 import { diagramOfKind, diagramOfStarterMap, storageKey, type Diagram } from "./diagram";
 import { addDiagrams, diagramById, homeNoticeKey, openDiagram, useDiagramsStore } from "./store";
 import { deleteDiagram, editDiagram, enterWorkspace, fetchUnknownDiagrams, reloadDiagram, restoreVersion, saveNow, type Place } from "./sync";
-import { diagramsClient } from "../server/clients";
+import { diagramsClient } from "./client";
 
 let standin: StandinChild;
 let leave: () => void;

@@ -1,7 +1,7 @@
 // The workspace's diagrams on the server: entering a workspace (with its save timers), the save,
 // reload, delete and restore of one diagram, and fetching the server's diagrams that the browser
 // does not hold yet. The local list is kept whatever the server answers.
-import { diagramsClient } from "../server/clients";
+import { diagramsClient } from "./client";
 import { userTextOf } from "../server/errors";
 import { isUuid } from "../shell/workspaceIds";
 import type { Diagram as ServerDiagram } from "../gen/movrane/diagrams/v1/diagrams_pb.js";
