@@ -61,4 +61,6 @@ const failed = await runFiles(files, {
     env: { ...process.env, DISPLAY: display },
   }),
 });
-process.exitCode = failed.length === 0 ? 0 : 1;
+// The displays would keep this process alive.
+stopDisplays();
+process.exit(failed.length === 0 ? 0 : 1);

@@ -13,6 +13,8 @@ const tests = (dir) => readdirSync(dir).filter((name) => name.endsWith(".test.mj
 const files = process.argv.length > 2 ? process.argv.slice(2).map((file) => resolve(file)) : [...tests(join(root, "tests/standin")), ...tests(here)];
 
 const build = mkdtempSync(join(tmpdir(), "quelvar-browser-build-"));
+// Also when the run is interrupted (the runner then leaves through process.exit).
+process.on("exit", () => rmSync(build, { recursive: true, force: true }));
 let failed;
 try {
   const since = Date.now();
