@@ -325,3 +325,43 @@ describe("local copies", () => {
     assert.equal(await notice.count(), 0);
   });
 });
+
+describe("connection lines", () => {
+  it("edits a line's text with Enter or a double click, and deletes it with ×, right click or Delete", async () => {
+    const nodes = [node("a", "data-variable", 100, 100), node("b", "data-variable", 400, 100), node("c", "data-variable", 400, 300)];
+    const links = [link("ab", "a", "b"), link("ac", "a", "c"), link("bc", "b", "c")];
+    const page = await open({ flows: [seeded(nodes, links)], active: "flow:seeded" });
+    /** The page point halfway along a line (a straight one has no box to click in). */
+    const halfway = (id) => page.locator(`.flows-line[data-connection-id="${id}"] .flows-line-hit`).evaluate((path) => {
+      const at = path.getPointAtLength(path.getTotalLength() / 2);
+      const box = path.ownerSVGElement.getBoundingClientRect();
+      return { x: box.left + at.x, y: box.top + at.y };
+    });
+    const line = (id) => ({
+      click: async (options) => { const p = await halfway(id); await page.mouse.click(p.x, p.y, options); },
+      dblclick: async () => { const p = await halfway(id); await page.mouse.dblclick(p.x, p.y); },
+    });
+    const lines = async () => (await activeFlow(page))?.connections.map((c) => [c.id, c.label ?? ""]) ?? [];
+
+    await line("ab").click();
+    await page.keyboard.press("Enter");
+    await page.getByLabel("Connection line text").fill("on <b>done</b>");
+    await page.keyboard.press("Enter");
+    assert.deepEqual(await lines(), [["ab", "on <b>done</b>"], ["ac", ""], ["bc", ""]]);
+    assert.equal(await page.locator('.flows-line[data-connection-id="ab"] text').textContent(), "on <b>done</b>");
+
+    await line("bc").dblclick();
+    await page.getByLabel("Connection line text").fill("later");
+    await page.keyboard.press("Escape");
+    assert.deepEqual((await lines())[2], ["bc", ""], "Escape leaves the text as it was");
+
+    await line("ab").click();
+    await page.getByRole("button", { name: "Delete connection line" }).click();
+    await line("ac").click({ button: "right" });
+    assert.deepEqual(await lines(), [["bc", ""]]);
+    await line("bc").click();
+    await page.keyboard.press("Delete");
+    assert.deepEqual(await lines(), []);
+    assert.equal(await page.locator(".flows-node").count(), 3);
+  });
+});

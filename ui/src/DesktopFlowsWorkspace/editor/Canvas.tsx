@@ -223,7 +223,8 @@ export function Canvas(props: CanvasProps) {
                 key={connection.id}
                 type="button"
                 className="flows-line-delete"
-                style={{ left: middle.x, top: middle.y }}
+                // Beside the line, not on it, so a second click on the line cannot land on it.
+                style={{ left: middle.x + 20, top: middle.y + 20 }}
                 aria-label={editorTexts.deleteConnection}
                 onPointerDown={(event) => event.stopPropagation()}
                 onClick={() => onChange(deleteConnection(flow, connection.id))}
@@ -325,9 +326,16 @@ function Line({ connection, from, to, selected, state, onSelect, onDelete, onEdi
   );
 }
 
-function LabelEditor({ at, label, done }: { at: Point; label: string; done: (label: string | null) => void }) {
+function LabelEditor({ at, label, done: finish }: { at: Point; label: string; done: (label: string | null) => void }) {
   const [value, setValue] = useState(label);
   const input = useRef<HTMLInputElement>(null);
+  // Enter, Escape and the blur that follows them end the edit once.
+  const ended = useRef(false);
+  const done = (text: string | null) => {
+    if (ended.current) return;
+    ended.current = true;
+    finish(text);
+  };
   useEffect(() => input.current?.select(), []);
   useEscape(true, () => done(null));
   return (
