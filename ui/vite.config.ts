@@ -3,11 +3,14 @@
 import react from "@vitejs/plugin-react";
 import { defineConfig } from "vitest/config";
 import { readBuildInputs } from "./build-inputs.ts";
+import { scriptText } from "./script-text.ts";
 
 const inputs = readBuildInputs();
 
 export default defineConfig({
-  plugins: [react()],
+  plugins: [react(), scriptText()],
+  // The script sandbox runs in a module worker, which bundles its engine's scripts the same way.
+  worker: { format: "es", plugins: () => [scriptText()] },
   base: "/",
   define: {
     __QUELVAR_VERSION__: JSON.stringify(inputs.version),
