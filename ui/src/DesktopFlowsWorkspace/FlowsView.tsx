@@ -8,7 +8,8 @@ import { Editor } from "./editor/Editor";
 import { Library } from "./library/Library";
 import { workspaceKey } from "./model/storage";
 import { activeFlow, useFlowsStore } from "./store/flowsStore";
-import { libraryTexts, storageTexts, viewTexts } from "./strings";
+import { libraryTexts, storageTexts } from "./editor/strings";
+import { viewTexts } from "./strings";
 import "./flows.css";
 
 export default function FlowsView({ workspaceId }: WorkspaceViewProps) {

@@ -5,7 +5,7 @@ import { useEffect, useRef, useState, type PointerEvent as ReactPointerEvent, ty
 import { useEscape } from "../../shell/escape";
 import { itemById } from "../model/items";
 import { outputIndex, type Connection, type Flow, type FlowNode, type GroupFrame } from "../model/records";
-import { editorTexts } from "../strings";
+import { editorTexts } from "./strings";
 import { deleteConnection, drawConnection, labelConnection, moveGroup, moveNode, resizeGroup } from "./editing";
 import type { RunStates } from "./extensions";
 import { canvasSize, card, clampFrame, clampPosition, outputCount, type Point } from "./geometry";

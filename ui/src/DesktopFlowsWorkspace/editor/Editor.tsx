@@ -5,7 +5,7 @@ import { useEffect, useLayoutEffect, useRef, useState } from "react";
 import { useEscape } from "../../shell/escape";
 import { type Flow } from "../model/records";
 import { useFlowsStore } from "../store/flowsStore";
-import { editorTexts } from "../strings";
+import { editorTexts } from "./strings";
 import { Canvas, type Selection } from "./Canvas";
 import { addGroup, addNode, deleteConnection, deleteGroup, deleteNode, tidyFlow } from "./editing";
 import {

@@ -2,7 +2,7 @@
 import { useState } from "react";
 import { flowStatuses, maxTags, readTags, type Flow, type FlowStatus } from "../model/records";
 import { useFlowsStore } from "../store/flowsStore";
-import { editorTexts, statusLabels } from "../strings";
+import { editorTexts, statusLabels } from "./strings";
 
 export function FlowSettings({ flow }: { flow: Flow }) {
   const update = useFlowsStore((s) => s.update);

@@ -3,7 +3,7 @@
 import { itemById } from "../model/items";
 import { outputIndex, type Flow, type FlowNode } from "../model/records";
 import { useFlowsStore } from "../store/flowsStore";
-import { editorTexts } from "../strings";
+import { editorTexts } from "./strings";
 import { updateNode } from "./editing";
 import { inspectorTab, inspectorTabs, registerInspectorTab, type InspectorTabId, type InspectorTabProps } from "./extensions";
 import { outputCount } from "./geometry";

@@ -2,7 +2,7 @@
 // there. It can be minimised to a button or hidden.
 import { useEffect, useState, type RefObject } from "react";
 import type { Flow } from "../model/records";
-import { editorTexts } from "../strings";
+import { editorTexts } from "./strings";
 import { canvasSize, card } from "./geometry";
 
 export type MinimapMode = "expanded" | "minimized" | "hidden";

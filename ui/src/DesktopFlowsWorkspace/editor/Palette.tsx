@@ -1,7 +1,7 @@
 // The node palette: the catalogue's groups with the items offered for new nodes. A click adds the
 // item to the canvas, a drag carries its template id to the drop point.
 import { offeredGroups } from "../model/items";
-import { editorTexts } from "../strings";
+import { editorTexts } from "./strings";
 import { nodeDragType } from "./Canvas";
 import { NodeIcon } from "./NodeIcon";
 

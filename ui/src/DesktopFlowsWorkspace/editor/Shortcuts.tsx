@@ -2,7 +2,7 @@
 import { useRef } from "react";
 import { useEscape } from "../../shell/escape";
 import { useFocusTrap } from "../../shell/focus";
-import { editorTexts, shortcutRows } from "../strings";
+import { editorTexts, shortcutRows } from "./strings";
 
 export function Shortcuts({ onClose }: { onClose: () => void }) {
   const dialog = useRef<HTMLDivElement>(null);

@@ -2,7 +2,7 @@
 // connections, group frames and their pins, tidying. Each returns a new flow and leaves the old one.
 import { newNode } from "../model/factory";
 import { groupDefault, groupMinimum, newUuid, outputIndex, type Connection, type Flow, type FlowNode, type GroupFrame } from "../model/records";
-import { editorTexts } from "../strings";
+import { editorTexts } from "./strings";
 import {
   addAfterPosition, canvasSize, card, clampFrame, clampPosition, connect, drawnConnectionId, freeOutput, tidy, type Point, type Size,
 } from "./geometry";

@@ -4,7 +4,7 @@ import { useState } from "react";
 import { ask } from "../../shell/ask";
 import { flowStatuses, type Flow, type FlowStatus } from "../model/records";
 import { useFlowsStore } from "../store/flowsStore";
-import { libraryTexts, statusLabels } from "../strings";
+import { libraryTexts, statusLabels } from "../editor/strings";
 import { builtinTemplates } from "../templates/builtins";
 
 export const filters = ["All", "Recent", "Published", "Drafts", "Paused", "Errors", "Templates"] as const;

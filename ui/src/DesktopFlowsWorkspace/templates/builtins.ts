@@ -3,7 +3,7 @@
 import { newNode } from "../model/factory";
 import { emptyFlow, newUuid, type Connection, type Flow, type FlowNode } from "../model/records";
 import { outputTone } from "../editor/geometry";
-import { templateTexts } from "../strings";
+import { templateTexts } from "../editor/strings";
 
 export interface TemplateNode {
   id: string;
