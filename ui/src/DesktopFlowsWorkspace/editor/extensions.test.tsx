@@ -25,6 +25,9 @@ function flow(): Flow {
   return f;
 }
 
+// The whole editor (palette of every item, canvas) renders in each test: slow on a busy machine.
+vi.setConfig({ testTimeout: 30_000 });
+
 const undo: Array<() => void> = [];
 beforeEach(() => localStorage.clear());
 afterEach(() => {
