@@ -178,15 +178,18 @@ describe("runCollection against the request peer", () => {
     expect(await asked("t=null-b")).toBe(0);
   });
 
-  it('setNextRequest("A") in A gives 1001 results for A and the run ends normally', async () => {
+  // The 1000-jump limit itself is counted in runList above, without a thousand engine phases.
+  it("a script's jump by name goes back to A twice, then on to C past B, with the globals carried", async () => {
     const { run } = collectionRun([
-      { name: "A", url: `${peer.url}/echo?t=loop-a`, http: { scripts: preRequest('pm.execution.setNextRequest("A")') } },
-      { name: "B", url: `${peer.url}/echo?t=loop-b` },
+      { name: "A", url: `${peer.url}/echo?t=jump-a`, http: { scripts: preRequest('const n = Number(pm.globals.get("n") || 0) + 1; pm.globals.set("n", String(n)); pm.execution.setNextRequest(n < 3 ? "A" : "C")') } },
+      { name: "B", url: `${peer.url}/echo?t=jump-b` },
+      { name: "C", url: `${peer.url}/echo?t=jump-c` },
     ]);
     const summary = await run;
-    expect(summary.results.filter((r) => r.name === "A")).toHaveLength(1001);
-    expect(summary).toMatchObject({ total: 1001, stoppedEarly: false, passed: 1001, target: "Shop", environment: "none" });
-  }, 60_000);
+    expect(summary.results.map((r) => r.name)).toEqual(["A", "A", "A", "C"]);
+    expect(summary).toMatchObject({ total: 4, stoppedEarly: false, passed: 4, target: "Shop", environment: "none" });
+    expect(await asked("t=jump-b")).toBe(0);
+  });
 
   it("3 data rows run 3 iterations; iterationData gives each row's text", async () => {
     const { run, waits } = collectionRun(
