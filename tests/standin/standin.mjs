@@ -9,8 +9,10 @@ import { freshIdentity, identityExtension } from "./identity.mjs";
 import { seedWorkspaceState, withWorkspaceHandlers } from "./workspaces.mjs";
 import { seedRunState, withRunHandlers } from "./runs.mjs";
 import { printerLive, seedPrinterState, withPrinterHandlers } from "./printers.mjs";
+import { seedBalanceState, withBalanceHandlers } from "./balances.mjs";
 import { seedCollectionState, tokenFor, withCollectionHandlers } from "./collections.mjs";
 import { gmailAuthorizePage, seedFlowState, setGmailAttempt, withFlowHandlers } from "./flows.mjs";
+import { seedFlowDraftState, withFlowDraftHandlers } from "./flowDrafts.mjs";
 
 const { Code, ConnectError } = connect;
 // The fault picked for a call, handed from the HTTP handler to the interceptor.
@@ -43,7 +45,7 @@ export async function startStandin({ port = 0, seed = true, origins = [], host =
   const calls = [];
   /** "Service/Method" (short or full service name) -> fault; see `fault()`. */
   const faults = new Map();
-  const state = { ...seedState(seed), ...seedWorkspaceState(), ...seedPrinterState(), ...seedFlowState(), ...seedRunState() };
+  const state = { ...seedState(seed), ...seedWorkspaceState(), ...seedPrinterState(), ...seedFlowState(), ...seedFlowDraftState(), ...seedBalanceState(), ...seedRunState() };
   seedCollectionState(state, seed);
   state.identity = freshIdentity();
   const identity = identityExtension(state);
@@ -86,11 +88,17 @@ export async function startStandin({ port = 0, seed = true, origins = [], host =
     return res;
   };
 
-  const handlers = withFlowHandlers(
+  const handlers = withBalanceHandlers(
     state,
-    withPrinterHandlers(
+    withFlowDraftHandlers(
       state,
-      withRunHandlers(state, withCollectionHandlers(state, withWorkspaceHandlers(state, addRequestHandlers(dataHandlers(state), state, { streamHttp })))),
+      withFlowHandlers(
+        state,
+        withPrinterHandlers(
+          state,
+          withRunHandlers(state, withCollectionHandlers(state, withWorkspaceHandlers(state, addRequestHandlers(dataHandlers(state), state, { streamHttp })))),
+        ),
+      ),
     ),
   );
   const live = printerLive(state, apiPrefix);
@@ -254,7 +262,7 @@ export async function startStandin({ port = 0, seed = true, origins = [], host =
     reset() {
       calls.length = 0;
       faults.clear();
-      Object.assign(state, seedState(seed), seedWorkspaceState(), seedPrinterState(), seedFlowState(), seedRunState());
+      Object.assign(state, seedState(seed), seedWorkspaceState(), seedPrinterState(), seedFlowState(), seedFlowDraftState(), seedBalanceState(), seedRunState());
       seedCollectionState(state, seed);
       identity.reset();
       live.reset();

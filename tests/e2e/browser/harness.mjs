@@ -121,10 +121,11 @@ export async function startRun({ cloudApiUrl = (s) => s.apiUrl, buildEnv = () =>
     /**
      * A fresh context and page. `storage` is written to local storage before any page script;
      * `initScripts` stand in for outside products, `routes` ([pattern, handler] pairs) answer
-     * requests in place of a server. Uncaught page errors fail `check()`.
+     * requests in place of a server; `context` holds Playwright's context options (`locale`,
+     * `timezoneId`, ...). Uncaught page errors fail `check()`.
      */
-    async open(url, { storage = {}, initScripts = [], routes = [] } = {}) {
-      const context = await browser.newContext();
+    async open(url, { storage = {}, initScripts = [], routes = [], context: contextOptions = {} } = {}) {
+      const context = await browser.newContext(contextOptions);
       await context.addInitScript((entries) => {
         for (const [key, value] of Object.entries(entries)) localStorage.setItem(key, value);
       }, storage);
