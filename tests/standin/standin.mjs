@@ -9,6 +9,7 @@ import { freshIdentity, identityExtension } from "./identity.mjs";
 import { seedWorkspaceState, withWorkspaceHandlers } from "./workspaces.mjs";
 import { printerLive, seedPrinterState, withPrinterHandlers } from "./printers.mjs";
 import { seedCollectionState, tokenFor, withCollectionHandlers } from "./collections.mjs";
+import { collaborationControl, seedCollaborationState, withCollaborationHandlers } from "./collaboration.mjs";
 
 const { Code, ConnectError } = connect;
 // The fault picked for a call, handed from the HTTP handler to the interceptor.
@@ -43,6 +44,7 @@ export async function startStandin({ port = 0, seed = true, origins = [], host =
   const faults = new Map();
   const state = { ...seedState(seed), ...seedWorkspaceState(), ...seedPrinterState() };
   seedCollectionState(state, seed);
+  seedCollaborationState(state);
   state.identity = freshIdentity();
   const identity = identityExtension(state);
 
@@ -86,7 +88,7 @@ export async function startStandin({ port = 0, seed = true, origins = [], host =
 
   const handlers = withPrinterHandlers(
     state,
-    withCollectionHandlers(state, withWorkspaceHandlers(state, addRequestHandlers(dataHandlers(state), state, { streamHttp }))),
+    withCollaborationHandlers(state, withCollectionHandlers(state, withWorkspaceHandlers(state, addRequestHandlers(dataHandlers(state), state, { streamHttp })))),
   );
   const live = printerLive(state, apiPrefix);
 
@@ -152,6 +154,10 @@ export async function startStandin({ port = 0, seed = true, origins = [], host =
       const { method, ...fault } = JSON.parse(body || "{}");
       handle.fault(method, fault);
       return json(200, {});
+    }
+    if (req.method === "POST") {
+      const answer = collaborationControl(state, path, JSON.parse(body || "{}"));
+      if (answer !== undefined) return json(200, answer);
     }
     json(404, { error: "unknown control route" });
   }
@@ -234,6 +240,7 @@ export async function startStandin({ port = 0, seed = true, origins = [], host =
       faults.clear();
       Object.assign(state, seedState(seed), seedWorkspaceState(), seedPrinterState());
       seedCollectionState(state, seed);
+      seedCollaborationState(state);
       identity.reset();
       live.reset();
     },
