@@ -24,6 +24,7 @@ import { ConflictDialog } from "./ConflictDialog";
 import { queryKeys, useTree } from "./data";
 import { defaultTab, editorTabFor } from "./editor/tabs";
 import { HistoryDialog } from "./HistoryDialog";
+import { followStored, useChangeFeed } from "./live";
 import { openingFor, sharedItem } from "./opening";
 import {
   type Context,
@@ -89,6 +90,7 @@ function wantedFromAddress(workspaceId: string): { kind: string; id: string; tab
 
 export default function CollectionsView({ workspaceId }: WorkspaceViewProps) {
   const organizationId = useSession((s) => s.session?.organizationId ?? "");
+  const userId = useSession((s) => s.session?.user.id ?? "");
   const client = useQueryClient();
   const context: Context = useMemo(() => ({ client, organizationId, workspaceId }), [client, organizationId, workspaceId]);
   useLayoutEffect(() => enterWorkspace(organizationId, workspaceId), [organizationId, workspaceId]);
@@ -96,6 +98,7 @@ export default function CollectionsView({ workspaceId }: WorkspaceViewProps) {
   const current = state.organizationId === organizationId && state.workspaceId === workspaceId;
   const tree = useTree(organizationId, workspaceId);
   useEnvironmentLists(organizationId, workspaceId);
+  useChangeFeed(context, userId);
   const [search, setSearch] = useState("");
   const [filter, setFilter] = useState<TreeFilter>("all");
   const [dialog, setDialog] = useState<Dialog>(null);
@@ -110,6 +113,11 @@ export default function CollectionsView({ workspaceId }: WorkspaceViewProps) {
     markLoaded(opening.patch);
     if (opening.message) setStatus(opening.message, "info");
   }, [current, state.loaded, state.drafts, state.bases, tree.settled, tree.data, workspaceId]);
+
+  // Open requests follow what others saved since they were opened.
+  useEffect(() => {
+    if (current && state.loaded) followStored([...tree.data.requests.values()].flat(), organizationId);
+  }, [current, state.loaded, tree.data, organizationId]);
 
   // A failed list leaves the tree as it was, and says so.
   const reported = useRef(new Set<unknown>());

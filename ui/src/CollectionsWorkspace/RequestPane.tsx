@@ -1,10 +1,12 @@
 // The right side of the workspace: the open request tabs with their unsaved marks and the active
 // request's editor; or, for a selected collection or folder, its directory area.
 import { displayName } from "../requests/model";
+import { restoreDeleted } from "./live";
 import { RequestEditor } from "./editor/RequestEditor";
 import { requestChain } from "./editor/variables";
 import type { Context } from "./operations";
 import { placeOf, useCollectionsStore } from "./store";
+import { liveTexts } from "./strings";
 import type { TreeData } from "./tree";
 
 const tabsLabel = "Open requests";
@@ -28,6 +30,7 @@ export function RequestPane({ context, tree, canWrite, saving, onActivate, onClo
   const dirty = useCollectionsStore((s) => s.dirty);
   const bases = useCollectionsStore((s) => s.bases);
   const activeId = useCollectionsStore((s) => s.activeRequestId);
+  const deletedBy = useCollectionsStore((s) => s.deletedBy);
   const active = activeId !== null ? drafts[activeId] : undefined;
 
   return (
@@ -57,6 +60,14 @@ export function RequestPane({ context, tree, canWrite, saving, onActivate, onClo
       )}
       {active ? (
         <div className="request-body" role="tabpanel" data-request={active.id}>
+          {Object.hasOwn(deletedBy, active.id) && (
+            <div className="deleted-elsewhere" role="alert">
+              <span>{liveTexts.deletedBy(deletedBy[active.id])}</span>
+              <button type="button" disabled={!canWrite} onClick={() => void restoreDeleted(context, active.id)}>
+                {liveTexts.restore}
+              </button>
+            </div>
+          )}
           <RequestEditor
             draft={active}
             chain={requestChain(tree, placeOf(active.id))}

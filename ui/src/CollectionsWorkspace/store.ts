@@ -58,6 +58,8 @@ export interface CollectionsState {
   issues: Issue[];
   /** Globals that script runs set; the earliest layer of the values a send resolves with. */
   scriptGlobals: Record<string, string>;
+  /** Open requests another user deleted: id -> that user's name. */
+  deletedBy: Record<string, string>;
 }
 
 export const maxConsoleEntries = 200;
@@ -87,6 +89,7 @@ function fresh(organizationId: string, workspaceId: string): CollectionsState {
     console: [],
     issues: [],
     scriptGlobals: {},
+    deletedBy: {},
   };
 }
 
@@ -242,6 +245,16 @@ export function placeOf(id: string): Target | null {
   if (target) return target;
   const base = state.bases[id];
   return base ? { collectionId: base.collectionId, folderId: base.folderId } : null;
+}
+
+/** Marks an open request as deleted by someone else, or clears the mark (name null). */
+export function markDeletedBy(id: string, name: string | null): void {
+  const deletedBy = { ...get().deletedBy };
+  if (name === null) {
+    if (!Object.hasOwn(deletedBy, id)) return;
+    delete deletedBy[id];
+  } else deletedBy[id] = name;
+  set({ deletedBy });
 }
 
 export function setScriptGlobals(globals: Record<string, string>): void {

@@ -1,6 +1,7 @@
 // The Collections workspace's texts: the route problems and the request redirect, the tree,
-// creating, renaming, moving and deleting, saving with its merge and conflict dialog, History, Trash
-// and the error record.
+// creating, renaming, moving and deleting, saving with its merge and conflict dialog, History, Trash,
+// the error record, and the collaboration: live changes, presence, sharing, comments, restored
+// drafts, the diagnostics drawer and the shortcuts.
 import { countOf } from "../shell/strings";
 
 export const texts = {
@@ -250,4 +251,11 @@ export const issueTexts = {
   duplicateName: "A collection with this name already exists in the current organization. Choose another name or use the generated unique name.",
   notAvailable: "The frontend called a Quelvar RPC method that the running backend does not expose. Restart the backend after the latest code changes.",
   otherFailure: "The operation failed. Check the detailed backend message below and retry after fixing the cause.",
+} as const;
+
+export const liveTexts = {
+  deletedBy: (name: string) => `Deleted by ${name}.`,
+  restore: "Restore",
+  notInTrash: "This request is no longer in the trash.",
+  restoreFailed: "Restore request failed",
 } as const;
