@@ -25,6 +25,7 @@ import { queryKeys, useTree } from "./data";
 import { defaultTab, editorTabFor } from "./editor/tabs";
 import { HistoryDialog } from "./HistoryDialog";
 import { followStored, useChangeFeed } from "./live";
+import { usePresence } from "./presence";
 import { openingFor, sharedItem } from "./opening";
 import {
   type Context,
@@ -99,6 +100,7 @@ export default function CollectionsView({ workspaceId }: WorkspaceViewProps) {
   const tree = useTree(organizationId, workspaceId);
   useEnvironmentLists(organizationId, workspaceId);
   useChangeFeed(context, userId);
+  const presence = usePresence(context, userId, current ? state.activeRequestId : null, current && state.activeRequestId !== null && state.dirty[state.activeRequestId] === true);
   const [search, setSearch] = useState("");
   const [filter, setFilter] = useState<TreeFilter>("all");
   const [dialog, setDialog] = useState<Dialog>(null);
@@ -331,6 +333,7 @@ export default function CollectionsView({ workspaceId }: WorkspaceViewProps) {
             if (base) setDialog({ kind: "history", request: base });
           }}
           directory={directory}
+          presence={presence}
         />
       </main>
       <footer className="collections-status" role="status" data-tone={state.status.tone}>

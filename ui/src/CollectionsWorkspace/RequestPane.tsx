@@ -1,7 +1,9 @@
 // The right side of the workspace: the open request tabs with their unsaved marks and the active
 // request's editor; or, for a selected collection or folder, its directory area.
 import { displayName } from "../requests/model";
+import type { PresenceEntry } from "../gen/movrane/quelvar/v1/quelvar_pb.js";
 import { restoreDeleted } from "./live";
+import { PresenceBar } from "./PresenceBar";
 import { RequestEditor } from "./editor/RequestEditor";
 import { requestChain } from "./editor/variables";
 import type { Context } from "./operations";
@@ -22,9 +24,11 @@ export interface RequestPaneProps {
   onHistory(id: string): void;
   /** The selected collection's or folder's name and directory tab, when no request is active. */
   directory: { name: string; tab: string } | null;
+  /** The others on the active request. */
+  presence: readonly PresenceEntry[];
 }
 
-export function RequestPane({ context, tree, canWrite, saving, onActivate, onClose, onSave, onHistory, directory }: RequestPaneProps) {
+export function RequestPane({ context, tree, canWrite, saving, onActivate, onClose, onSave, onHistory, directory, presence }: RequestPaneProps) {
   const openTabs = useCollectionsStore((s) => s.openTabs);
   const drafts = useCollectionsStore((s) => s.drafts);
   const dirty = useCollectionsStore((s) => s.dirty);
@@ -60,6 +64,7 @@ export function RequestPane({ context, tree, canWrite, saving, onActivate, onClo
       )}
       {active ? (
         <div className="request-body" role="tabpanel" data-request={active.id}>
+          <PresenceBar others={presence} />
           {Object.hasOwn(deletedBy, active.id) && (
             <div className="deleted-elsewhere" role="alert">
               <span>{liveTexts.deletedBy(deletedBy[active.id])}</span>

@@ -259,3 +259,12 @@ export const liveTexts = {
   notInTrash: "This request is no longer in the trash.",
   restoreFailed: "Restore request failed",
 } as const;
+
+export const presenceTexts = {
+  someone: "Someone",
+  editing: (names: readonly string[]) => `${names.join(", ")} ${names.length === 1 ? "is" : "are"} editing this request`,
+  open: (names: readonly string[]) => `${names.join(", ")} ${names.length === 1 ? "has" : "have"} this request open`,
+  hint: (name: string, state: "editing" | "viewing", client: string) => `${name} is ${state} this (${client})`,
+  more: (n: number) => `+${n}`,
+  label: "Others on this request",
+} as const;
