@@ -41,6 +41,7 @@ import {
   saveResolved,
 } from "./operations";
 import { RenameDialog } from "./RenameDialog";
+import { ShareDialog } from "./ShareDialog";
 import { TrashDialog } from "./TrashDialog";
 import { RequestPane } from "./RequestPane";
 import {
@@ -67,7 +68,12 @@ import "./collections.css";
 
 
 
-type Dialog = { kind: "rename"; item: TreeItem; name: string } | { kind: "history"; request: Request } | { kind: "trash" } | null;
+type Dialog =
+  | { kind: "rename"; item: TreeItem; name: string }
+  | { kind: "history"; request: Request }
+  | { kind: "trash" }
+  | { kind: "share"; item: TreeItem; name: string }
+  | null;
 
 function useEnvironmentLists(organizationId: string, workspaceId: string): void {
   const enabled = organizationId !== "" && workspaceId !== "";
@@ -221,6 +227,7 @@ export default function CollectionsView({ workspaceId }: WorkspaceViewProps) {
       } else selectItem({ kind: item.kind, id: item.id }, placeOf(item).collectionId, "Overview");
     },
     remove: (item) => void confirmDelete(item),
+    share: (item) => setDialog({ kind: "share", item, name: displayName(nameOf(item)) }),
   };
 
   const confirmDelete = async (item: TreeItem) => {
@@ -344,6 +351,9 @@ export default function CollectionsView({ workspaceId }: WorkspaceViewProps) {
       )}
       {dialog?.kind === "history" && <HistoryDialog request={dialog.request} onClose={() => setDialog(null)} />}
       {dialog?.kind === "trash" && <TrashDialog context={context} onClose={() => setDialog(null)} />}
+      {dialog?.kind === "share" && (
+        <ShareDialog kind={dialog.item.kind} id={dialog.item.id} name={dialog.name} workspaceId={workspaceId} onClose={() => setDialog(null)} />
+      )}
       {pending && state.conflictDialogFor && (
         <ConflictDialog
           pending={pending}

@@ -38,6 +38,7 @@ export interface ActionHost {
   duplicate(item: TreeItem): void;
   settings(item: TreeItem): void;
   remove(item: TreeItem): void;
+  share(item: TreeItem): void;
 }
 
 export interface TreeAction {
@@ -78,5 +79,6 @@ registerAction({
 registerAction({ id: "new-folder", label: actionTexts["new-folder"], writes: true, appliesTo: any, perform: (item, host) => host.newFolder(item) });
 // Other items are downloaded, which the export issue builds.
 registerAction({ id: "duplicate", label: actionTexts.duplicate, writes: false, appliesTo: (item) => item.kind === "request", perform: (item, host) => host.duplicate(item) });
+registerAction({ id: "share", label: actionTexts.share, writes: false, appliesTo: any, perform: (item, host) => host.share(item) });
 registerAction({ id: "settings", label: actionTexts.settings, writes: false, appliesTo: any, perform: (item, host) => host.settings(item) });
 registerAction({ id: "delete", label: actionTexts.delete, writes: true, appliesTo: any, perform: (item, host) => host.remove(item) });

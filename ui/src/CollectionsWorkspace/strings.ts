@@ -109,6 +109,7 @@ export const actionTexts = {
   "new-request": "New request",
   "new-folder": "New folder",
   duplicate: "Duplicate",
+  share: "Share",
   settings: "Settings",
   delete: "Delete",
 } as Record<string, string>;
@@ -267,4 +268,18 @@ export const presenceTexts = {
   hint: (name: string, state: "editing" | "viewing", client: string) => `${name} is ${state} this (${client})`,
   more: (n: number) => `+${n}`,
   label: "Others on this request",
+} as const;
+
+export const shareTexts = {
+  title: (kind: string) => `Share ${kind}`,
+  link: "Link",
+  embed: "Embed code",
+  copy: "Copy",
+  copied: (what: string) => `${what} copied.`,
+  copyFailed: "Copy failed. Select the text manually.",
+  creating: "Creating the share link...",
+  failed: "Share link could not be created.",
+  publicSentence: "Anyone with this link can view this read-only request. Secrets are masked.",
+  signInSentence: "Viewers sign in inside the frame and must have access to the shared workspace.",
+  close: "Close",
 } as const;
