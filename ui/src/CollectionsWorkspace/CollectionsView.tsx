@@ -20,6 +20,7 @@ import { currentLocation, navigate, shareFragment } from "../shell/routes";
 import { collectionsPath, isUuid, parse, workspacePath } from "./routes";
 import type { WorkspaceViewProps } from "../shell/workspace";
 import type { ActionHost } from "./actions";
+import { CommentsDialog } from "./CommentsDialog";
 import { ConflictDialog } from "./ConflictDialog";
 import { queryKeys, useTree } from "./data";
 import { defaultTab, editorTabFor } from "./editor/tabs";
@@ -73,6 +74,7 @@ type Dialog =
   | { kind: "history"; request: Request }
   | { kind: "trash" }
   | { kind: "share"; item: TreeItem; name: string }
+  | { kind: "comments"; id: string }
   | null;
 
 function useEnvironmentLists(organizationId: string, workspaceId: string): void {
@@ -341,6 +343,7 @@ export default function CollectionsView({ workspaceId }: WorkspaceViewProps) {
           }}
           directory={directory}
           presence={presence}
+          onComments={(id) => setDialog({ kind: "comments", id })}
         />
       </main>
       <footer className="collections-status" role="status" data-tone={state.status.tone}>
@@ -351,6 +354,9 @@ export default function CollectionsView({ workspaceId }: WorkspaceViewProps) {
       )}
       {dialog?.kind === "history" && <HistoryDialog request={dialog.request} onClose={() => setDialog(null)} />}
       {dialog?.kind === "trash" && <TrashDialog context={context} onClose={() => setDialog(null)} />}
+      {dialog?.kind === "comments" && (
+        <CommentsDialog requestId={dialog.id} currentVersion={state.bases[dialog.id]?.version ?? 0n} onClose={() => setDialog(null)} />
+      )}
       {dialog?.kind === "share" && (
         <ShareDialog kind={dialog.item.kind} id={dialog.item.id} name={dialog.name} workspaceId={workspaceId} onClose={() => setDialog(null)} />
       )}

@@ -2,13 +2,15 @@
 // request's editor; or, for a selected collection or folder, its directory area.
 import { displayName } from "../requests/model";
 import type { PresenceEntry } from "../gen/movrane/quelvar/v1/quelvar_pb.js";
+import { openThreadCount } from "./comments";
+import { useRequestComments } from "./CommentsDialog";
 import { restoreDeleted } from "./live";
 import { PresenceBar } from "./PresenceBar";
 import { RequestEditor } from "./editor/RequestEditor";
 import { requestChain } from "./editor/variables";
 import type { Context } from "./operations";
 import { placeOf, useCollectionsStore } from "./store";
-import { liveTexts } from "./strings";
+import { commentTexts, liveTexts } from "./strings";
 import type { TreeData } from "./tree";
 
 const tabsLabel = "Open requests";
@@ -26,9 +28,10 @@ export interface RequestPaneProps {
   directory: { name: string; tab: string } | null;
   /** The others on the active request. */
   presence: readonly PresenceEntry[];
+  onComments(id: string): void;
 }
 
-export function RequestPane({ context, tree, canWrite, saving, onActivate, onClose, onSave, onHistory, directory, presence }: RequestPaneProps) {
+export function RequestPane({ context, tree, canWrite, saving, onActivate, onClose, onSave, onHistory, directory, presence, onComments }: RequestPaneProps) {
   const openTabs = useCollectionsStore((s) => s.openTabs);
   const drafts = useCollectionsStore((s) => s.drafts);
   const dirty = useCollectionsStore((s) => s.dirty);
@@ -36,6 +39,7 @@ export function RequestPane({ context, tree, canWrite, saving, onActivate, onClo
   const activeId = useCollectionsStore((s) => s.activeRequestId);
   const deletedBy = useCollectionsStore((s) => s.deletedBy);
   const active = activeId !== null ? drafts[activeId] : undefined;
+  const comments = useRequestComments(active && bases[active.id] ? active.id : null);
 
   return (
     <section className="request-pane">
@@ -64,7 +68,14 @@ export function RequestPane({ context, tree, canWrite, saving, onActivate, onClo
       )}
       {active ? (
         <div className="request-body" role="tabpanel" data-request={active.id}>
-          <PresenceBar others={presence} />
+          <div className="request-head">
+            <PresenceBar others={presence} />
+            {bases[active.id] && (
+              <button type="button" className="comments-button" onClick={() => onComments(active.id)}>
+                {commentTexts.button(openThreadCount(comments.data ?? []))}
+              </button>
+            )}
+          </div>
           {Object.hasOwn(deletedBy, active.id) && (
             <div className="deleted-elsewhere" role="alert">
               <span>{liveTexts.deletedBy(deletedBy[active.id])}</span>
