@@ -53,6 +53,7 @@ import {
   openTab,
   putDraft,
   reportServerError,
+  restoreUnsaved,
   selectItem,
   setStatus,
   setTarget,
@@ -123,6 +124,11 @@ export default function CollectionsView({ workspaceId }: WorkspaceViewProps) {
     markLoaded(opening.patch);
     if (opening.message) setStatus(opening.message, "info");
   }, [current, state.loaded, state.drafts, state.bases, tree.settled, tree.data, workspaceId]);
+
+  // The last session's unsaved drafts come back once the tree has loaded without errors.
+  useEffect(() => {
+    if (current && state.loaded && !state.unsavedRestored && tree.settled && tree.errors.length === 0) restoreUnsaved(tree.data);
+  }, [current, state.loaded, state.unsavedRestored, tree.settled, tree.errors.length, tree.data]);
 
   // Open requests follow what others saved since they were opened.
   useEffect(() => {

@@ -8,6 +8,8 @@ import type { RequestDraft } from "../requests/model";
 import { type ConsoleEntry, type Issue, issueOf } from "./issues";
 import { userTextOf } from "../server/errors";
 import { issueTexts, treeTexts } from "./strings";
+import type { TreeData } from "./tree";
+import { entriesOf, readUnsaved, restorePlan, restoredMessage, writeUnsaved } from "./unsaved";
 import { type ScriptScope, type StoredView, defaultDirectoryTab, readView, writeView } from "./viewState";
 
 export interface Target {
@@ -60,6 +62,8 @@ export interface CollectionsState {
   scriptGlobals: Record<string, string>;
   /** Open requests another user deleted: id -> that user's name. */
   deletedBy: Record<string, string>;
+  /** The last session's unsaved drafts were restored (or there were none): from now on they are written. */
+  unsavedRestored: boolean;
 }
 
 export const maxConsoleEntries = 200;
@@ -90,6 +94,7 @@ function fresh(organizationId: string, workspaceId: string): CollectionsState {
     issues: [],
     scriptGlobals: {},
     deletedBy: {},
+    unsavedRestored: false,
   };
 }
 
@@ -310,6 +315,44 @@ useCollectionsStore.subscribe((state) => {
   lastWritten = text;
   writeView(state.organizationId, state.workspaceId, view);
 });
+
+// The unsaved drafts, once the last session's are back (never before: that would wipe them).
+let lastDrafts = "";
+useCollectionsStore.subscribe((state) => {
+  if (!state.loaded || !state.unsavedRestored) {
+    lastDrafts = "";
+    return;
+  }
+  const key = JSON.stringify([state.organizationId, state.workspaceId, state.drafts, state.dirty, state.openTabs, state.targets]);
+  if (key === lastDrafts) return;
+  lastDrafts = key;
+  writeUnsaved(state.organizationId, state.workspaceId, entriesOf(state, new Date().toISOString()));
+});
+
+/** Brings back the last session's unsaved drafts onto the loaded tree, once. */
+export function restoreUnsaved(tree: TreeData): void {
+  const state = get();
+  if (!state.loaded || state.unsavedRestored) return;
+  const plan = restorePlan(readUnsaved(state.organizationId, state.workspaceId), tree);
+  if (plan.ids.length === 0) {
+    set({ unsavedRestored: true });
+    return;
+  }
+  const openTabs = [...state.openTabs, ...plan.newIds.filter((id) => !state.openTabs.includes(id))];
+  const dirty = { ...state.dirty };
+  for (const id of plan.ids) dirty[id] = true;
+  set({
+    unsavedRestored: true,
+    drafts: { ...state.drafts, ...plan.drafts },
+    bases: { ...state.bases, ...plan.bases },
+    targets: { ...state.targets, ...plan.targets },
+    dirty,
+    openTabs,
+    activeRequestId: state.activeRequestId ?? openTabs[openTabs.length - 1] ?? null,
+  });
+  const message = restoredMessage(plan);
+  if (message) setStatus(message, "info");
+}
 
 export function markLoaded(patch: Partial<CollectionsState>): void {
   set({ ...patch, loaded: true });

@@ -311,3 +311,8 @@ export const commentTexts = {
   close: "Close",
   hint: (mod: string) => `${mod} Enter posts`,
 } as const;
+
+export const unsavedTexts = {
+  restored: (n: number) => (n === 1 ? "Restored 1 unsaved request from your last session." : `Restored ${n} unsaved requests from your last session.`),
+  secretsLeftOut: " Secret values you had typed were not kept: enter them again.",
+} as const;
