@@ -22,6 +22,7 @@ import type { WorkspaceViewProps } from "../shell/workspace";
 import type { ActionHost } from "./actions";
 import { CommentsDialog } from "./CommentsDialog";
 import { ConflictDialog } from "./ConflictDialog";
+import { DiagnosticsDrawer } from "./DiagnosticsDrawer";
 import { queryKeys, useTree } from "./data";
 import { defaultTab, editorTabFor } from "./editor/tabs";
 import { HistoryDialog } from "./HistoryDialog";
@@ -352,6 +353,7 @@ export default function CollectionsView({ workspaceId }: WorkspaceViewProps) {
           onComments={(id) => setDialog({ kind: "comments", id })}
         />
       </main>
+      <DiagnosticsDrawer />
       <footer className="collections-status" role="status" data-tone={state.status.tone}>
         {state.status.text}
       </footer>

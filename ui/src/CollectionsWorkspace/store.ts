@@ -8,6 +8,7 @@ import type { RequestDraft } from "../requests/model";
 import { type ConsoleEntry, type Issue, issueOf } from "./issues";
 import { userTextOf } from "../server/errors";
 import { issueTexts, treeTexts } from "./strings";
+import { type DrawerTab, type TerminalEntry, firstTerminalEntry } from "./drawer";
 import type { TreeData } from "./tree";
 import { entriesOf, readUnsaved, restorePlan, restoredMessage, writeUnsaved } from "./unsaved";
 import { type ScriptScope, type StoredView, defaultDirectoryTab, readView, writeView } from "./viewState";
@@ -64,6 +65,9 @@ export interface CollectionsState {
   deletedBy: Record<string, string>;
   /** The last session's unsaved drafts were restored (or there were none): from now on they are written. */
   unsavedRestored: boolean;
+  drawerOpen: boolean;
+  drawerTab: DrawerTab;
+  terminal: TerminalEntry[];
 }
 
 export const maxConsoleEntries = 200;
@@ -95,6 +99,9 @@ function fresh(organizationId: string, workspaceId: string): CollectionsState {
     scriptGlobals: {},
     deletedBy: {},
     unsavedRestored: false,
+    drawerOpen: true,
+    drawerTab: "Console",
+    terminal: [firstTerminalEntry(new Date().toISOString())],
   };
 }
 
@@ -153,6 +160,18 @@ export function reportServerError(message: string, error: unknown, code = "MOVRA
   setStatus(shown, "error");
   addConsoleEntry({ at: new Date().toISOString(), level: "error", source: issueTexts.backend, message, detail: shown });
   addIssue(issueOf(message, error, code));
+}
+
+export function setDrawer(open: boolean, tab?: DrawerTab): void {
+  set({ drawerOpen: open, ...(tab ? { drawerTab: tab } : {}) });
+}
+
+export function clearConsole(): void {
+  set({ console: [] });
+}
+
+export function clearIssues(): void {
+  set({ issues: [] });
 }
 
 // Tabs and drafts

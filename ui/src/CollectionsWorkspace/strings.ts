@@ -316,3 +316,22 @@ export const unsavedTexts = {
   restored: (n: number) => (n === 1 ? "Restored 1 unsaved request from your last session." : `Restored ${n} unsaved requests from your last session.`),
   secretsLeftOut: " Secret values you had typed were not kept: enter them again.",
 } as const;
+
+export const drawerTexts = {
+  open: "Open diagnostics drawer",
+  close: "Close diagnostics drawer",
+  label: "Diagnostics",
+  clear: "Clear",
+  clearTitle: (tab: string) => `Clear ${tab.toLowerCase()}`,
+  consoleEmpty: "No console entries yet. Send a request or save a tree change to see runtime events here.",
+  networkTitle: "Network requests",
+  networkColumns: ["Method", "Status", "Domain", "Path", "Time", "Duration", "Size"],
+  networkEmpty: "No network entries yet. Send a request to inspect method, status, domain, path, time, duration, and size.",
+  latestDuration: "Latest duration",
+  latestSize: "Latest size",
+  averageDuration: "Average duration",
+  successful: "Successful requests",
+  terminalStart: ["$ movrane request run --active", "Workspace terminal ready.", "Use this panel for generated commands, local tools, and future integrated shell sessions."],
+  terminalEmpty: "No terminal entries. Generated commands and integrated shell output will appear here.",
+  issuesEmpty: "No issues. Validation errors, failed RPC calls, and import warnings will appear here.",
+} as const;
