@@ -43,6 +43,9 @@ import {
   saveResolved,
 } from "./operations";
 import { RenameDialog } from "./RenameDialog";
+import { registerShortcut, handleKey, shortcutsHeld, usesCmd } from "./shortcuts";
+import { ShortcutsDialog } from "./ShortcutsDialog";
+import { shownTabs } from "./editor/registry";
 import { ShareDialog } from "./ShareDialog";
 import { TrashDialog } from "./TrashDialog";
 import { RequestPane } from "./RequestPane";
@@ -56,6 +59,8 @@ import {
   reportServerError,
   restoreUnsaved,
   selectItem,
+  setActiveTab,
+  setDrawer,
   setStatus,
   setTarget,
   storedView,
@@ -262,6 +267,50 @@ export default function CollectionsView({ workspaceId }: WorkspaceViewProps) {
 
   const onDrop = (item: DragItem, target: DropTarget) => void performMove(context, movePlan(item, target, index));
 
+  // The keys: the latest actions, read when a key comes.
+  const [helpOpen, setHelpOpen] = useState(false);
+  const keyActions = useRef({ save, duplicate: host.duplicate, helpOpen });
+  keyActions.current = { save, duplicate: host.duplicate, helpOpen };
+  useEffect(() => {
+    const focusSelect = (selector: string) => {
+      const field = document.querySelector<HTMLInputElement | HTMLTextAreaElement>(selector);
+      field?.focus();
+      field?.select();
+    };
+    const active = () => useCollectionsStore.getState().activeRequestId;
+    const taken = [
+      registerShortcut("search", () => focusSelect(".collections .tree-search input")),
+      registerShortcut("url", () => focusSelect(".collections .request-line textarea, .collections .request-line input")),
+      registerShortcut("clone", () => {
+        const id = active();
+        if (id !== null) keyActions.current.duplicate({ kind: "request", id });
+      }),
+      registerShortcut("save", () => {
+        const id = active();
+        if (id !== null && canWrite()) void keyActions.current.save(id);
+      }),
+      registerShortcut("diagnostics", () => setDrawer(!useCollectionsStore.getState().drawerOpen)),
+    ];
+    const onKey = (event: KeyboardEvent) => {
+      const handled = handleKey(event, {
+        blocked: () => keyActions.current.helpOpen || shortcutsHeld(),
+        openHelp: () => setHelpOpen(true),
+        openTab: (at) => {
+          const id = active();
+          const draft = id !== null ? useCollectionsStore.getState().drafts[id] : undefined;
+          const tab = draft ? shownTabs(draft.protocol)[at] : undefined;
+          if (tab !== undefined) setActiveTab(tab);
+        },
+      });
+      if (handled) event.preventDefault();
+    };
+    document.addEventListener("keydown", onKey);
+    return () => {
+      document.removeEventListener("keydown", onKey);
+      for (const release of taken) release();
+    };
+  }, []);
+
   if (!current) return null;
   if (state.notFound) {
     return (
@@ -362,6 +411,13 @@ export default function CollectionsView({ workspaceId }: WorkspaceViewProps) {
       )}
       {dialog?.kind === "history" && <HistoryDialog request={dialog.request} onClose={() => setDialog(null)} />}
       {dialog?.kind === "trash" && <TrashDialog context={context} onClose={() => setDialog(null)} />}
+      {helpOpen && (
+        <ShortcutsDialog
+          cmd={usesCmd(navigator.platform, navigator.userAgent)}
+          tabs={state.activeRequestId !== null && state.drafts[state.activeRequestId] ? shownTabs(state.drafts[state.activeRequestId].protocol) : []}
+          onClose={() => setHelpOpen(false)}
+        />
+      )}
       {dialog?.kind === "comments" && (
         <CommentsDialog requestId={dialog.id} currentVersion={state.bases[dialog.id]?.version ?? 0n} onClose={() => setDialog(null)} />
       )}

@@ -335,3 +335,21 @@ export const drawerTexts = {
   terminalEmpty: "No terminal entries. Generated commands and integrated shell output will appear here.",
   issuesEmpty: "No issues. Validation errors, failed RPC calls, and import warnings will appear here.",
 } as const;
+
+export const shortcutTexts = {
+  kicker: "Keyboard",
+  title: "Shortcuts",
+  close: "Close keyboard shortcuts",
+  search: "Focus collection search",
+  url: "Focus request URL or target",
+  send: "Send or invoke the active request",
+  clone: "Clone the active request",
+  save: "Save the active request or collection part",
+  variables: "Open request variables",
+  diagnostics: "Open console, network, performance, terminal, and issues",
+  openTab: (tab: string) => `Open ${tab}`,
+  openTabAny: "Open the editor tab at that place",
+  altDigits: "Alt 1 to Alt 9",
+  help: "Show keyboard shortcuts",
+  escape: "Close the current popup or dialog",
+} as const;
