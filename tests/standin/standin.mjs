@@ -10,6 +10,7 @@ import { seedWorkspaceState, withWorkspaceHandlers } from "./workspaces.mjs";
 import { printerLive, seedPrinterState, withPrinterHandlers } from "./printers.mjs";
 import { seedCollectionState, tokenFor, withCollectionHandlers } from "./collections.mjs";
 import { collaborationControl, seedCollaborationState, withCollaborationHandlers } from "./collaboration.mjs";
+import { gmailAuthorizePage, seedFlowState, setGmailAttempt, withFlowHandlers } from "./flows.mjs";
 
 const { Code, ConnectError } = connect;
 // The fault picked for a call, handed from the HTTP handler to the interceptor.
@@ -42,7 +43,7 @@ export async function startStandin({ port = 0, seed = true, origins = [], host =
   const calls = [];
   /** "Service/Method" (short or full service name) -> fault; see `fault()`. */
   const faults = new Map();
-  const state = { ...seedState(seed), ...seedWorkspaceState(), ...seedPrinterState() };
+  const state = { ...seedState(seed), ...seedWorkspaceState(), ...seedPrinterState(), ...seedFlowState() };
   seedCollectionState(state, seed);
   seedCollaborationState(state);
   state.identity = freshIdentity();
@@ -86,9 +87,12 @@ export async function startStandin({ port = 0, seed = true, origins = [], host =
     return res;
   };
 
-  const handlers = withPrinterHandlers(
+  const handlers = withFlowHandlers(
     state,
-    withCollaborationHandlers(state, withCollectionHandlers(state, withWorkspaceHandlers(state, addRequestHandlers(dataHandlers(state), state, { streamHttp })))),
+    withPrinterHandlers(
+      state,
+      withCollaborationHandlers(state, withCollectionHandlers(state, withWorkspaceHandlers(state, addRequestHandlers(dataHandlers(state), state, { streamHttp })))),
+    ),
   );
   const live = printerLive(state, apiPrefix);
 
@@ -150,6 +154,19 @@ export async function startStandin({ port = 0, seed = true, origins = [], host =
         return json(400, { error: error instanceof Error ? error.message : String(error) });
       }
     }
+    if (path === "/__standin/gmail" && req.method === "POST") {
+      try {
+        const attempt = setGmailAttempt(state, JSON.parse(body || "{}"));
+        return json(200, { attemptId: attempt.id });
+      } catch (error) {
+        return json(400, { error: error instanceof Error ? error.message : String(error) });
+      }
+    }
+    if (path === "/__standin/gmail/authorize" && req.method === "GET") {
+      res.writeHead(200, { "content-type": "text/html; charset=utf-8" });
+      res.end(gmailAuthorizePage(state, new URL(req.url ?? "/", "http://standin").searchParams.get("attempt") ?? ""));
+      return;
+    }
     if (path === "/__standin/fault" && req.method === "POST") {
       const { method, ...fault } = JSON.parse(body || "{}");
       handle.fault(method, fault);
@@ -209,6 +226,8 @@ export async function startStandin({ port = 0, seed = true, origins = [], host =
   });
   const address = server.address();
   const origin = `http://${host}:${address.port}`;
+  // Addresses the stand-in hands out (the Gmail sign-in page) point back at itself.
+  state.origin = origin;
 
   const handle = {
     port: address.port,
@@ -229,6 +248,8 @@ export async function startStandin({ port = 0, seed = true, origins = [], host =
      * `trailers`, `delayMs`, `count` (how many calls it hits; all when absent), or `raw`
      * ({status, headers, body}) for an answer that is not Connect at all.
      */
+    /** Moves a Gmail sign-in attempt along (see setGmailAttempt in flows.mjs). */
+    gmail: (change) => setGmailAttempt(state, change),
     /** `method` run as `user` (id, e-mail or display name) with a JSON request; not logged. */
     as: (user, method, request) => runAs(user, method, request),
     fault(method, fault) {
@@ -238,7 +259,7 @@ export async function startStandin({ port = 0, seed = true, origins = [], host =
     reset() {
       calls.length = 0;
       faults.clear();
-      Object.assign(state, seedState(seed), seedWorkspaceState(), seedPrinterState());
+      Object.assign(state, seedState(seed), seedWorkspaceState(), seedPrinterState(), seedFlowState());
       seedCollectionState(state, seed);
       seedCollaborationState(state);
       identity.reset();

@@ -369,7 +369,7 @@ describe("home", () => {
     assert.equal(await page.getByRole("button", { name: "Retry sync" }).count(), 1);
     await page.waitForFunction(() => document.querySelector(".home-status")?.textContent === "Ready — some services are offline, using local data.", null, { timeout: 30_000 });
     assert.equal(await page.getByRole("button", { name: "Retry sync" }).count(), 0);
-    // Tests, Flows and Diagrams are offered with the placeholder view, so only Collections counts.
-    assert.match(await page.textContent(".home-count"), /^1 module on · turn modules on or off in Settings → Modules$/);
+    // Tests and Diagrams are offered with the placeholder view, so only Collections and Flows count.
+    assert.match(await page.textContent(".home-count"), /^2 modules on · turn modules on or off in Settings → Modules$/);
   });
 });

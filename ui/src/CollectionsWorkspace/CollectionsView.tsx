@@ -17,6 +17,8 @@ import { useSession } from "../server/auth/store";
 import { ask } from "../shell/ask";
 import { quelvarClient } from "../server/clients";
 import { currentLocation, navigate, shareFragment } from "../shell/routes";
+import { mayShow } from "../shell/modules";
+import { useRail } from "../shell/useRail";
 import { collectionsPath, isUuid, parse, workspacePath } from "./routes";
 import type { WorkspaceViewProps } from "../shell/workspace";
 import type { ActionHost } from "./actions";
@@ -70,8 +72,10 @@ import {
 } from "./store";
 import { createTexts, deleteTexts, openTexts, operationTexts, treeTexts, type ItemKind } from "./strings";
 import { Tree } from "./Tree";
-import { type DragItem, type DropTarget, type TreeFilter, buildTree, movePlan, shownFromRequest, treeIndex, visibleTree } from "./tree";
+import { type DragItem, type DropTarget, type TreeFilter, buildTree, movePlan, requestsUnder, shownFromRequest, treeIndex, visibleTree } from "./tree";
 
+// The Flows workspace's tree action ("Create flow") registers itself.
+import "../DesktopFlowsWorkspace/createFlowAction";
 import "./collections.css";
 
 
@@ -121,6 +125,7 @@ export default function CollectionsView({ workspaceId }: WorkspaceViewProps) {
   const [dialog, setDialog] = useState<Dialog>(null);
   const [saving, setSaving] = useState<ReadonlySet<string>>(new Set());
   const writable = canWrite();
+  const rail = useRail();
 
   // The first load: restore what was open, or open what the address names.
   useEffect(() => {
@@ -242,6 +247,11 @@ export default function CollectionsView({ workspaceId }: WorkspaceViewProps) {
     },
     remove: (item) => void confirmDelete(item),
     share: (item) => setDialog({ kind: "share", item, name: displayName(nameOf(item)) }),
+    mayOpen: (moduleId) => mayShow(moduleId, rail),
+    place: () => ({ organizationId, workspaceId }),
+    nameOf,
+    requestsIn: (item) => requestsUnder(nodes, item),
+    report: (text, tone) => setStatus(text, tone),
   };
 
   const confirmDelete = async (item: TreeItem) => {

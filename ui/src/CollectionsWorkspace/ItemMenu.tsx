@@ -32,7 +32,7 @@ export function ItemMenu({ item, name, host }: { item: TreeItem; name: string; h
       </button>
       {open && (
         <ul className="item-menu-list" role="menu" aria-label={treeTexts.actionsFor(name)}>
-          {actionsFor(item).map((action) => (
+          {actionsFor(item, host).map((action) => (
             <li key={action.id} role="none">
               <button
                 type="button"

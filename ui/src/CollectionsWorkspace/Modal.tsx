@@ -4,7 +4,20 @@ import { useId, useRef, type ReactNode } from "react";
 import { useEscape } from "../shell/escape";
 import { useFocusTrap } from "../shell/focus";
 
-export function Modal({ title, onClose, children, wide = false }: { title: string; onClose(): void; children: ReactNode; wide?: boolean }) {
+export function Modal({
+  title,
+  onClose,
+  children,
+  wide = false,
+  className = "collections-dialog",
+}: {
+  title: string;
+  onClose(): void;
+  children: ReactNode;
+  wide?: boolean;
+  /** The dialog's own class (other workspaces style theirs). */
+  className?: string;
+}) {
   const titleId = useId();
   const dialog = useRef<HTMLDivElement>(null);
   useEscape(true, onClose);
@@ -12,7 +25,7 @@ export function Modal({ title, onClose, children, wide = false }: { title: strin
   useFocusTrap(dialog);
   return (
     <div className="ask-backdrop" onMouseDown={(event) => event.target === event.currentTarget && onClose()}>
-      <div ref={dialog} className={`ask-dialog collections-dialog${wide ? " wide" : ""}`} role="dialog" aria-modal="true" aria-labelledby={titleId}>
+      <div ref={dialog} className={`ask-dialog ${className}${wide ? " wide" : ""}`} role="dialog" aria-modal="true" aria-labelledby={titleId}>
         <h2 id={titleId}>{title}</h2>
         {children}
       </div>

@@ -1,7 +1,9 @@
 // The context actions of tree items: one list of every action id in menu order, and the actions
 // registered here; a menu shows the registered ones that apply to the item, in that order.
+import type { Request } from "../gen/movrane/quelvar/v1/quelvar_pb.js";
 import type { NewRequestEntry } from "../requests/model";
 import type { TreeItem } from "./operations";
+import type { StatusTone } from "./store";
 import { actionTexts } from "./strings";
 
 export const actionOrder = [
@@ -39,6 +41,15 @@ export interface ActionHost {
   settings(item: TreeItem): void;
   remove(item: TreeItem): void;
   share(item: TreeItem): void;
+  /** Whether the shell may open a module now (it is on the rail). */
+  mayOpen(moduleId: string): boolean;
+  /** The organisation and workspace the tree shows. */
+  place(): { organizationId: string; workspaceId: string };
+  nameOf(item: TreeItem): string;
+  /** The stored requests inside the item, in the order the tree shows them. */
+  requestsIn(item: TreeItem): Request[];
+  /** Says how an action ended on the status line. */
+  report(text: string, tone: StatusTone): void;
 }
 
 export interface TreeAction {
@@ -48,7 +59,7 @@ export interface TreeAction {
   writes: boolean;
   /** Offers the new-request menu's entries instead of acting at once. */
   protocolMenu?: boolean;
-  appliesTo(item: TreeItem): boolean;
+  appliesTo(item: TreeItem, host: ActionHost): boolean;
   perform(item: TreeItem, host: ActionHost, entry?: NewRequestEntry): void;
 }
 
@@ -58,10 +69,10 @@ export function registerAction(action: TreeAction): void {
   registered.set(action.id, action);
 }
 
-export function actionsFor(item: TreeItem): TreeAction[] {
+export function actionsFor(item: TreeItem, host: ActionHost): TreeAction[] {
   return actionOrder.flatMap((id) => {
     const action = registered.get(id);
-    return action && action.appliesTo(item) ? [action] : [];
+    return action && action.appliesTo(item, host) ? [action] : [];
   });
 }
 

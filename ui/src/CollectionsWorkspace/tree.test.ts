@@ -2,7 +2,7 @@
 // drag-and-drop plan.
 import { describe, expect, it } from "vitest";
 import { collection, folder, request, treeData } from "./fixtures/records";
-import { type CollectionNode, type FolderNode, type TreeFilter, buildTree, movePlan, shownFromRequest, treeIndex, visibleTree } from "./tree";
+import { type CollectionNode, type FolderNode, type TreeFilter, buildTree, movePlan, requestsUnder, shownFromRequest, treeIndex, visibleTree } from "./tree";
 
 // Shop: Users (Admin (grant)), list users, orders; Chat: socket; loose request in a lost folder.
 const data = treeData(
@@ -30,6 +30,20 @@ describe("buildTree", () => {
       ["Shop", 4, [["Users", 2, [["Admin", 1, [], ["Grant role"]]], ["List users"]], ["Lone", 0, [], []]], ["Orders", "Lost"]],
       ["Chat", 1, [], ["Live"]],
     ]);
+  });
+});
+
+describe("requestsUnder", () => {
+  const tree = buildTree(data);
+  it.each([
+    ["collection", "shop", ["Grant role", "List users", "Orders", "Lost"]],
+    ["folder", "users", ["Grant role", "List users"]],
+    ["folder", "admin", ["Grant role"]],
+    ["folder", "lone", []],
+    ["request", "orders", ["Orders"]],
+    ["collection", "missing", []],
+  ] as const)("a %s %s holds %j in tree order", (kind, id, names) => {
+    expect(requestsUnder(tree, { kind, id }).map((r) => r.name)).toEqual(names);
   });
 });
 

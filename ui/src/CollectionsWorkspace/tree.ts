@@ -50,6 +50,31 @@ export function buildTree(data: TreeData): CollectionNode[] {
   });
 }
 
+/** The requests inside a tree item in the order the tree shows them (a request: itself). */
+export function requestsUnder(tree: readonly CollectionNode[], item: { kind: "collection" | "folder" | "request"; id: string }): Request[] {
+  const all = (node: CollectionNode | FolderNode): Request[] => [...node.folders.flatMap(all), ...node.requests];
+  const find = (nodes: readonly FolderNode[]): FolderNode | undefined => {
+    for (const node of nodes) {
+      if (node.folder.id === item.id) return node;
+      const inside = find(node.folders);
+      if (inside) return inside;
+    }
+    return undefined;
+  };
+  for (const collection of tree) {
+    if (item.kind === "collection" && collection.collection.id === item.id) return all(collection);
+    if (item.kind === "folder") {
+      const folder = find(collection.folders);
+      if (folder) return all(folder);
+    }
+    if (item.kind === "request") {
+      const request = all(collection).find((r) => r.id === item.id);
+      if (request) return [request];
+    }
+  }
+  return [];
+}
+
 function sum(nodes: readonly FolderNode[]): number {
   return nodes.reduce((total, node) => total + node.count, 0);
 }

@@ -19,6 +19,17 @@ export function readStored(key: string, which: Area = "localStorage"): string | 
   }
 }
 
+/** A stored JSON value; undefined when it is missing or no JSON. */
+export function readStoredJson(key: string, which: Area = "localStorage"): unknown {
+  const text = readStored(key, which);
+  if (text === null) return undefined;
+  try {
+    return JSON.parse(text);
+  } catch {
+    return undefined;
+  }
+}
+
 export function writeStored(key: string, value: string, which: Area = "localStorage"): void {
   try {
     area(which)?.setItem(key, value);

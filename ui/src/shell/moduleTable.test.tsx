@@ -75,7 +75,8 @@ describe("a definition added to the module table", () => {
     render(<HomeWorkspace />);
     const cards = [...document.querySelectorAll(".home-card")].map((c) => c.getAttribute("data-module"));
     expect(cards).toEqual(["collections", "tests", "flows", "diagrams", "reports"]);
-    // Collections and the added module have views of their own.
-    expect(document.querySelector(".home-count")!.textContent).toBe("2 modules on · turn modules on or off in Settings → Modules");
+    // Collections, Flows and the added module have views of their own.
+    expect(moduleById("flows")!.placeholder).toBe(false);
+    expect(document.querySelector(".home-count")!.textContent).toBe("3 modules on · turn modules on or off in Settings → Modules");
   });
 });

@@ -2,7 +2,7 @@
 // rail mode, theme, the global message and the start-up loading marks. Part of it persists in
 // local storage; a stored value that cannot be read gives the default.
 import { create } from "zustand";
-import { readStored, writeStored } from "../server/storage";
+import { readStored, readStoredJson, writeStored } from "../server/storage";
 import { allModulesOn, type ModuleId, type VisibilityMap } from "./modules";
 import { defaultTheme, normalizeTheme, toggledTheme, type ThemeId } from "./themes";
 import {
@@ -70,15 +70,7 @@ export interface ShellState {
   markWorkspacesResolved(): void;
 }
 
-function readJson(key: string): unknown {
-  const text = readStored(key);
-  if (text === null) return undefined;
-  try {
-    return JSON.parse(text);
-  } catch {
-    return undefined;
-  }
-}
+const readJson = (key: string): unknown => readStoredJson(key);
 
 function readVisibility(): VisibilityMap {
   const value = readJson(storageKeys.moduleVisibility);
