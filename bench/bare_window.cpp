@@ -1,5 +1,6 @@
-// The benchmark's baseline: a bare WebKitGTK window titled "Quelvar" showing the same index.html,
-// its files read from disk (no compression, no table) under a scheme of its own.
+// The benchmark's baseline: a bare WebKitGTK window titled "Quelvar" showing a page: the same
+// index.html as ours, its files read from disk (no compression, no table) under a scheme of its
+// own, when given a directory; the address itself (about:blank, a data: page) otherwise.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -50,7 +51,9 @@ int main(int argc, char** argv) {
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
   GtkWidget* view = webkit_web_view_new_with_context(context);
   gtk_container_add(GTK_CONTAINER(window), view);
-  webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), "bare://localhost/index.html");
+  const std::string given = root_dir;
+  const bool address = given.rfind("about:", 0) == 0 || given.rfind("data:", 0) == 0;
+  webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), address ? given.c_str() : "bare://localhost/index.html");
   gtk_widget_show_all(window);
   gtk_main();
   return 0;

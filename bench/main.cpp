@@ -8,10 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "ratios.h"
+
 namespace {
 
 struct Side {
   double time = 0;
+  bool counters_only = false;
   std::map<std::string, double> counters;
 };
 
@@ -30,14 +33,18 @@ class RatioReporter : public benchmark::ConsoleReporter {
       auto& pair = cases_[name.substr(0, slash)];
       Side& side = side_name == "ours" ? pair.first : pair.second;
       side.time = run.GetAdjustedRealTime();
-      for (const auto& [counter, value] : run.counters) side.counters[counter] = value;
+      side.counters_only = run.report_label == kCountersOnly;
+      // A rate (bytes per second) says what the time ratio says, the other way round.
+      for (const auto& [counter, value] : run.counters) {
+        if ((value.flags & benchmark::Counter::kIsRate) == 0) side.counters[counter] = value;
+      }
     }
   }
 
   void PrintRatios() const {
     for (const auto& [name, pair] : cases_) {
       const auto& [ours, baseline] = pair;
-      if (ours.time > 0 && baseline.time > 0) {
+      if (!ours.counters_only && !baseline.counters_only && ours.time > 0 && baseline.time > 0) {
         std::printf("ratio %s: ours/baseline = %.2f\n", name.c_str(), ours.time / baseline.time);
       }
       for (const auto& [counter, value] : ours.counters) {

@@ -1,5 +1,7 @@
-// Cold start of the desktop window (spawn to page drawn) and its memory (PSS over the process
-// tree), against a bare WebKitGTK window showing the same index.html, on a virtual display of its own.
+// The desktop window against bare WebKitGTK windows on a virtual display of its own, each start
+// with a fresh profile: first paint of the sign-in card against a trivial page's, idle memory (PSS
+// summed over the process tree) on the sign-in card against about:blank, and the cold start of
+// both on the same index.html.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <benchmark/benchmark.h>
@@ -22,6 +24,7 @@
 #include <vector>
 
 #include "child.h"
+#include "ratios.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -105,8 +108,9 @@ Desktop& desktop() {
   return d;
 }
 
-// The mapped window named "Quelvar" once its content shows more than one colour.
-bool window_drawn(Display* x) {
+// The mapped window named "Quelvar" once its content shows more than one colour (or, with
+// `any_content`, once it is mapped: about:blank draws one colour).
+bool window_drawn(Display* x, bool any_content = false) {
   Window root = DefaultRootWindow(x), parent, *children = nullptr;
   unsigned count = 0;
   if (!XQueryTree(x, root, &root, &parent, &children, &count)) return false;
@@ -118,6 +122,10 @@ bool window_drawn(Display* x) {
     bool ours = std::strcmp(name, "Quelvar") == 0;
     XFree(name);
     if (!ours || !XGetWindowAttributes(x, children[i], &attrs) || attrs.map_state != IsViewable) continue;
+    if (any_content) {
+      drawn = true;
+      break;
+    }
     XImage* image = XGetImage(x, children[i], 0, 0, attrs.width, attrs.height, AllPlanes, ZPixmap);
     if (!image) continue;
     unsigned long first = XGetPixel(image, 0, 0);
@@ -132,15 +140,28 @@ bool window_drawn(Display* x) {
 
 int ignore_x_errors(Display*, XErrorEvent*) { return 0; }  // windows come and go while we look
 
-void cold_start(benchmark::State& state, std::vector<std::string> command) {
+// What one start is measured for: the time to its first paint, and its memory once it has
+// settled after that paint.
+struct StartMeasure {
+  bool any_content = false;  // about:blank: mapped counts as drawn
+  std::chrono::milliseconds settle{500};
+};
+
+void cold_start(benchmark::State& state, std::vector<std::string> command, StartMeasure measure = {}) {
   Desktop& d = desktop();
   Display* x = XOpenDisplay(d.display.c_str());
+  // The server can still be busy with the last start's clients leaving.
+  for (int i = 0; i < 50 && !x; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    x = XOpenDisplay(d.display.c_str());
+  }
   if (!x) {
     state.SkipWithError("no virtual display");
     return;
   }
   XSetErrorHandler(ignore_x_errors);
   double pss = 0;
+  double mapped_ms = 0;
   for (auto _ : state) {
     state.PauseTiming();
     const std::string home = d.scratch + "/home";
@@ -150,10 +171,15 @@ void cold_start(benchmark::State& state, std::vector<std::string> command) {
     auto start = Clock::now();
     pid_t pid = spawn(command, {"DISPLAY=" + d.display, "DBUS_SESSION_BUS_ADDRESS=" + d.bus, "HOME=" + home,
                                 "XDG_DATA_HOME=" + home + "/data", "XDG_CACHE_HOME=" + home + "/cache",
-                                "XDG_CONFIG_HOME=" + home + "/config"});
+                                "XDG_CONFIG_HOME=" + home + "/config", "XDG_RUNTIME_DIR=" + home + "/runtime"});
     bool drawn = false;
+    bool mapped = false;
     while (!drawn && Clock::now() - start < std::chrono::seconds(30)) {
-      drawn = window_drawn(x);
+      if (!mapped && window_drawn(x, true)) {
+        mapped = true;
+        mapped_ms += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+      }
+      drawn = window_drawn(x, measure.any_content);
       if (!drawn) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     state.PauseTiming();  // what follows is measurement and cleanup, not start-up
@@ -163,19 +189,38 @@ void cold_start(benchmark::State& state, std::vector<std::string> command) {
       state.ResumeTiming();
       break;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // let the processes settle
+    std::this_thread::sleep_for(measure.settle);  // let the processes settle
     pss = pss_megabytes(pid);
     stop_tree(pid);
     state.ResumeTiming();
   }
   state.counters["pss_MB"] = pss;  // of the last start, over the whole process tree
+  // Spawn to the window's mapping, the part of the start before the page can draw (mean).
+  if (state.iterations() > 0) state.counters["mapped_ms"] = mapped_ms / static_cast<double>(state.iterations());
   XCloseDisplay(x);
 }
 
+// Idle memory: only the counter compares; the time is the start's, as in the cases above.
+void idle_memory(benchmark::State& state, std::vector<std::string> command, bool any_content) {
+  cold_start(state, std::move(command), {any_content, std::chrono::seconds(3)});
+  state.SetLabel(kCountersOnly);
+}
+
+constexpr const char* kTrivialPage = "data:text/html,<!doctype html><title>Quelvar</title><h1>Sign in</h1><p>A trivial page.</p>";
+
+void BM_first_paint_ours(benchmark::State& state) { cold_start(state, {QUELVAR_PROGRAM}); }
+void BM_first_paint_baseline(benchmark::State& state) { cold_start(state, {QUELVAR_BARE_WINDOW, kTrivialPage}); }
+void BM_idle_memory_ours(benchmark::State& state) { idle_memory(state, {QUELVAR_PROGRAM}, false); }
+void BM_idle_memory_baseline(benchmark::State& state) { idle_memory(state, {QUELVAR_BARE_WINDOW, "about:blank"}, true); }
 void BM_cold_start_ours(benchmark::State& state) { cold_start(state, {QUELVAR_PROGRAM}); }
 void BM_cold_start_baseline(benchmark::State& state) { cold_start(state, {QUELVAR_BARE_WINDOW, QUELVAR_DIST}); }
 
 }  // namespace
 
-BENCHMARK(BM_cold_start_ours)->Name("window_cold_start/ours")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_cold_start_baseline)->Name("window_cold_start/baseline")->Unit(benchmark::kMillisecond);
+// A few starts each (a start takes seconds); the time is their mean, the memory the last one's.
+BENCHMARK(BM_first_paint_ours)->Name("window_first_paint/ours")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_first_paint_baseline)->Name("window_first_paint/baseline")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_idle_memory_ours)->Name("window_idle_memory/ours")->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_idle_memory_baseline)->Name("window_idle_memory/baseline")->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_cold_start_ours)->Name("window_cold_start/ours")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_cold_start_baseline)->Name("window_cold_start/baseline")->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -3,11 +3,23 @@
 import react from "@vitejs/plugin-react";
 import { defineConfig } from "vitest/config";
 import { readBuildInputs } from "./build-inputs.ts";
+import { scriptText } from "./script-text.ts";
+import { startBudget } from "./start-budget.ts";
 
 const inputs = readBuildInputs();
 
+// The start bundle's budget, in bytes: index.html's entry script, the chunks it imports
+// statically, and their styles (507,114 bytes when it was set). The rule for every change: code
+// mounted at start-up (src/main.tsx, the shell's Root, Frame and Rail) loads its module with
+// import() behind a small stub, and so does every workspace and every large library that the
+// first screen (sign-in, the frame, Home) does not show. The budget is raised only here, with the
+// reason in that closing note.
+const START_BUDGET_BYTES = 520_000;
+
 export default defineConfig({
-  plugins: [react()],
+  plugins: [react(), scriptText(), startBudget(START_BUDGET_BYTES)],
+  // The script sandbox runs in a module worker, which bundles its engine's scripts the same way.
+  worker: { format: "es", plugins: () => [scriptText()] },
   base: "/",
   define: {
     __QUELVAR_VERSION__: JSON.stringify(inputs.version),

@@ -50,7 +50,7 @@ export async function startAgentStandin({
     pairStart: undefined,
     /** How many of the next token-checked calls answer 401 whatever their token. */
     unauthorized: 0,
-    /** POST /v1/execute and /v1/grpc/*: (request, path) => {status, body}; by default 200 echoing the request. */
+    /** POST /v1/execute and /v1/grpc/*: (request, path) => {status, body} or its promise; by default 200 echoing the request. */
     execute: (request) => ({ status: 200, body: echo(request) }),
     /** POST /v1/execute-stream: items written in order; an object is a JSON line, a string raw text, {delayMs} a pause. */
     stream: undefined,
@@ -175,7 +175,7 @@ async function serve(standin, entry, req, res, { waiting, running }) {
     return reply(res, origin, 200, { cancelled: stop !== undefined });
   }
   if (route === "POST /v1/execute-stream") return streamLines(standin, request, res, origin, running);
-  const answer = standin.execute(request, entry.path);
+  const answer = await standin.execute(request, entry.path);
   return reply(res, origin, answer.status, answer.body);
 }
 

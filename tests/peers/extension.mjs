@@ -11,7 +11,7 @@ function pageScript(channelName) {
     if (!data || data.channel !== channelName || data.direction !== "to-extension") return;
     const reply = (body) => window.postMessage({ channel: channelName, direction: "to-page", id: data.id, ...body }, window.location.origin);
     window.__quelvarExtensionCall(data.call).then(
-      (result) => reply({ ok: true, result }),
+      (result) => (result && result.__failure ? reply({ ok: false, error: result.__failure }) : reply({ ok: true, result })),
       (error) => reply({ ok: false, error: { code: "request_failed", message: String(error?.message ?? error) } }),
     );
   });
@@ -81,8 +81,12 @@ async function execute(page, request, running) {
   }
 }
 
-/** Installs the extension in a playwright browser context; returns the calls it received. */
-export async function installExtension(context, { version = 1, extensionVersion = "1.0.0" } = {}) {
+/**
+ * Installs the extension in a playwright browser context; returns the calls it received. With
+ * `unavailable` every execute fails with the code "unavailable", as an extension that lost its
+ * connection to the browser does.
+ */
+export async function installExtension(context, { version = 1, extensionVersion = "1.0.0", unavailable = false } = {}) {
   const calls = [];
   const running = new Map();
   await context.exposeBinding("__quelvarExtensionCall", async ({ page }, call) => {
@@ -94,6 +98,7 @@ export async function installExtension(context, { version = 1, extensionVersion 
         running.get(call.callId)?.abort();
         return null;
       case "execute":
+        if (unavailable) return { __failure: { code: "unavailable", message: "The extension lost its connection to the browser." } };
         return execute(page, call.request, running);
       default:
         throw new Error(`unknown call ${call.kind}`);

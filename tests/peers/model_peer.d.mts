@@ -13,10 +13,15 @@ export interface ModelPeer {
   port: number;
   baseUrl: string;
   log: ModelPeerEntry[];
+  preflights: Array<{ path: string; headers: Record<string, string | string[] | undefined> }>;
+  models: string[];
+  cors: string | undefined;
+  modelList: { status: number; body: unknown } | undefined;
   chats(): ModelPeerEntry[];
   reply(answer: string | { status: number; body: unknown } | { hold: true }): void;
+  refuse(types: string[], answer?: { status?: number; body?: unknown }): void;
   reset(): void;
   close(): Promise<void>;
 }
 
-export function startModelPeer(options?: { models?: string[] }): Promise<ModelPeer>;
+export function startModelPeer(options?: { models?: string[]; cors?: string }): Promise<ModelPeer>;

@@ -25,6 +25,8 @@ export function seedPrinterState() {
     printerHosts: new Map(),
     /** What ListPrinterPresets answers; empty, as a server without its own presets. */
     printerPresets: [],
+    /** "printerId|file name in lower case" -> GcodePreview, made by IndexGcodePreview (or a test). */
+    gcodePreviews: new Map(),
   };
 }
 
@@ -189,6 +191,43 @@ function storedPrinter(state, req) {
   return printer;
 }
 
+const previewKey = (printerId, fileName) => `${printerId}|${String(fileName).replace(/^\/+/, "").toLowerCase()}`;
+
+let gcodeParser;
+/** The interface's own G-code reader, bundled on first use as the benchmarks bundle theirs. */
+async function parseGcodeOfInterface() {
+  gcodeParser ??= import("../../bench/bundle.mjs").then(({ bundleModule }) => bundleModule("src/PrintersWorkspace/preview/gcode.ts", "gcode-standin"));
+  return (await gcodeParser).parseGcode;
+}
+
+/** At most `maxBytes` of a printer's G-code file, through the host table; also the file's size. */
+async function readGcodeFile(state, printer, fileName, maxBytes, signal) {
+  const url = parseMoonrakerUrl(printer.baseUrl);
+  const path = String(fileName).replace(/^\/+/, "").split("/").map(encodeURIComponent).join("/");
+  const response = await fetch(`http://${routeTo(state, url.hostname, defaultPort(url))}/server/files/gcodes/${path}`, { signal });
+  if (response.status === 404) throw new ConnectError(`The printer has no file ${fileName}.`, Code.NotFound);
+  if (!response.ok) throw new ConnectError(`Could not read ${fileName} from the printer: ${response.status}`, Code.Unavailable);
+  const size = Number(response.headers.get("content-length") ?? 0);
+  const chunks = [];
+  let read = 0;
+  for await (const chunk of response.body) {
+    const room = maxBytes - read;
+    chunks.push(chunk.length > room ? chunk.subarray(0, room) : chunk);
+    read += Math.min(chunk.length, room);
+    if (read >= maxBytes) break;
+  }
+  return { bytes: Buffer.concat(chunks), size: size > 0 ? size : read };
+}
+
+/** The preview with only layers `start` … `end` (1-based, 0 for no bound) and at most `perLayer` segments each. */
+function previewPart(preview, start, end, perLayer) {
+  if (!start && !end && !perLayer) return preview;
+  const layers = preview.layers
+    .filter((layer) => (!start || layer.index >= start) && (!end || layer.index <= end))
+    .map((layer) => ({ ...layer, segments: perLayer ? layer.segments.slice(0, perLayer) : layer.segments }));
+  return protobuf.create(messageSchema("movrane.printers.v1.GcodePreview"), { ...preview, layers });
+}
+
 /** The data handlers with PrintersService added. */
 export function withPrinterHandlers(state, handlers) {
   const service = "movrane.printers.v1.PrintersService";
@@ -270,6 +309,41 @@ export function withPrinterHandlers(state, handlers) {
         printer.connections = [...printer.connections.filter((c) => c.kind !== "ssh"), connection];
         printer.updatedAt = at;
         return { printer, probe };
+      },
+      getGcodePreview(req, context) {
+        requireSignedIn(state, context);
+        const printer = storedPrinter(state, req);
+        const preview = state.gcodePreviews.get(previewKey(printer.id, req.fileName));
+        if (!preview) throw new ConnectError(`No preview was indexed for ${req.fileName}.`, Code.NotFound);
+        return { preview: previewPart(preview, req.layerStart, req.layerEnd, req.maxSegmentsPerLayer) };
+      },
+      async indexGcodePreview(req, context) {
+        requireSignedIn(state, context);
+        const printer = storedPrinter(state, req);
+        if (String(req.fileName).trim() === "") throw new ConnectError("A G-code file name is needed.", Code.InvalidArgument);
+        const maxBytes = Number(req.maxBytes) > 0 ? Number(req.maxBytes) : 536_870_912;
+        const maxSegments = Number(req.maxSegments) > 0 ? Number(req.maxSegments) : 15_000_000;
+        const { bytes, size } = await readGcodeFile(state, printer, req.fileName, maxBytes, context.signal);
+        const parseGcode = await parseGcodeOfInterface();
+        const result = parseGcode(new Uint8Array(bytes), { maxRenderedSegments: maxSegments, maxRenderedSegmentsPerLayer: Number.MAX_SAFE_INTEGER });
+        const at = new Date().toISOString();
+        const preview = protobuf.create(messageSchema("movrane.printers.v1.GcodePreview"), {
+          id: randomUUID(),
+          printerId: printer.id,
+          fileName: req.fileName,
+          fileSizeBytes: BigInt(size),
+          indexedBytes: BigInt(bytes.length),
+          layerCount: result.layers.length,
+          segmentCount: BigInt(result.segmentCount),
+          totalExtrusionMm: result.totalExtrusionMm,
+          bounds: result.bounds,
+          status: bytes.length < size ? "partial" : "indexed",
+          layers: result.layers,
+          createdAt: at,
+          updatedAt: at,
+        });
+        state.gcodePreviews.set(previewKey(printer.id, req.fileName), preview);
+        return { preview };
       },
     },
   };

@@ -248,3 +248,33 @@ describe("live socket", () => {
     assert.equal(standin.printerLive.openSockets(), 0);
   });
 });
+
+describe("G-code previews", () => {
+  it("indexes a file from the printer with the interface's reader, then serves it by name in any case", async () => {
+    const printer = await addVoron();
+    const missing = await failure(printers.getGcodePreview({ ...scope, printerId: printer.id, fileName: "Parts/Cube.gcode" }));
+    assert.equal(missing.code, Code.NotFound);
+    const { preview } = await printers.indexGcodePreview({ ...scope, printerId: printer.id, fileName: "Parts/Cube.gcode", maxBytes: 536_870_912n, maxSegments: 15_000_000n });
+    assert.deepEqual([preview.layerCount, preview.segmentCount, preview.status, preview.fileName], [2, 8n, "indexed", "Parts/Cube.gcode"]);
+    assert.ok(Math.abs(preview.totalExtrusionMm - 3.2) < 1e-9);
+    assert.deepEqual(preview.layers.map((l) => [l.index, l.zMm, l.segments.length]), [[1, 0.2, 4], [2, 0.4, 4]]);
+    assert.equal(preview.fileSizeBytes, preview.indexedBytes);
+    assert.ok(peer.requests.some((r) => r.path === "/server/files/gcodes/Parts/Cube.gcode"));
+    const served = await printers.getGcodePreview({ ...scope, printerId: printer.id, fileName: "parts/cube.GCODE" });
+    assert.equal(served.preview.id, preview.id);
+    const part = await printers.getGcodePreview({ ...scope, printerId: printer.id, fileName: "Parts/Cube.gcode", layerStart: 2, layerEnd: 2, maxSegmentsPerLayer: 1 });
+    assert.deepEqual(part.preview.layers.map((l) => [l.index, l.segments.length]), [[2, 1]]);
+  });
+
+  it("reads at most maxBytes, and refuses missing files and unmapped printers", async () => {
+    const printer = await addVoron();
+    const { preview } = await printers.indexGcodePreview({ ...scope, printerId: printer.id, fileName: "cube.gcode", maxBytes: 200n, maxSegments: 15_000_000n });
+    assert.equal(preview.status, "partial");
+    assert.equal(preview.indexedBytes, 200n);
+    assert.ok(preview.fileSizeBytes > 200n);
+    assert.equal((await failure(printers.indexGcodePreview({ ...scope, printerId: printer.id, fileName: "nope.gcode" }))).code, Code.NotFound);
+    standin.state.printerHosts.clear();
+    const refused = await failure(printers.indexGcodePreview({ ...scope, printerId: printer.id, fileName: "cube.gcode" }));
+    assert.deepEqual([refused.code, refused.rawMessage], [Code.PermissionDenied, destinationRefused]);
+  });
+});

@@ -11,6 +11,7 @@ import { printerLive, seedPrinterState, withPrinterHandlers } from "./printers.m
 import { seedCollectionState, tokenFor, withCollectionHandlers } from "./collections.mjs";
 import { collaborationControl, seedCollaborationState, withCollaborationHandlers } from "./collaboration.mjs";
 import { gmailAuthorizePage, seedFlowState, setGmailAttempt, withFlowHandlers } from "./flows.mjs";
+import { seedFlowDraftState, withFlowDraftHandlers } from "./flowDrafts.mjs";
 
 const { Code, ConnectError } = connect;
 // The fault picked for a call, handed from the HTTP handler to the interceptor.
@@ -43,7 +44,7 @@ export async function startStandin({ port = 0, seed = true, origins = [], host =
   const calls = [];
   /** "Service/Method" (short or full service name) -> fault; see `fault()`. */
   const faults = new Map();
-  const state = { ...seedState(seed), ...seedWorkspaceState(), ...seedPrinterState(), ...seedFlowState() };
+  const state = { ...seedState(seed), ...seedWorkspaceState(), ...seedPrinterState(), ...seedFlowState(), ...seedFlowDraftState() };
   seedCollectionState(state, seed);
   seedCollaborationState(state);
   state.identity = freshIdentity();
@@ -87,11 +88,14 @@ export async function startStandin({ port = 0, seed = true, origins = [], host =
     return res;
   };
 
-  const handlers = withFlowHandlers(
+  const handlers = withFlowDraftHandlers(
     state,
-    withPrinterHandlers(
+    withFlowHandlers(
       state,
-      withCollaborationHandlers(state, withCollectionHandlers(state, withWorkspaceHandlers(state, addRequestHandlers(dataHandlers(state), state, { streamHttp })))),
+      withPrinterHandlers(
+        state,
+        withCollaborationHandlers(state, withCollectionHandlers(state, withWorkspaceHandlers(state, addRequestHandlers(dataHandlers(state), state, { streamHttp })))),
+      ),
     ),
   );
   const live = printerLive(state, apiPrefix);
@@ -259,7 +263,7 @@ export async function startStandin({ port = 0, seed = true, origins = [], host =
     reset() {
       calls.length = 0;
       faults.clear();
-      Object.assign(state, seedState(seed), seedWorkspaceState(), seedPrinterState(), seedFlowState());
+      Object.assign(state, seedState(seed), seedWorkspaceState(), seedPrinterState(), seedFlowState(), seedFlowDraftState());
       seedCollectionState(state, seed);
       seedCollaborationState(state);
       identity.reset();

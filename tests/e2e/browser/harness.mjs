@@ -26,6 +26,7 @@ const contentTypes = {
   ".ico": "image/x-icon",
   ".json": "application/json",
   ".webmanifest": "application/manifest+json",
+  ".wasm": "application/wasm",
 };
 
 /** The hosted web app's built-in origin, which the desktop's agent always allows. */
@@ -63,11 +64,12 @@ function isFile(path) {
 /**
  * Starts a run. `cloudApiUrl(standin)` chooses the address built in as the cloud address (the
  * stand-in's API address by default); `buildEnv(standin, pageOrigin)` adds further build inputs;
- * `pages` ({name: path below ui/}) adds test pages of an area to the build, served at that path.
+ * `pages` ({name: path below ui/}) adds test pages of an area to the build, served at that path;
+ * `flags` are Chromium switches beyond the fixed ones (a software WebGL, say).
  * With `atAppOrigin` the build is served as the hosted web app, at `appOrigin` (mapped onto the
  * local server, with a throw-away certificate), so the agents on this computer accept the page.
  */
-export async function startRun({ cloudApiUrl = (s) => s.apiUrl, buildEnv = () => ({}), pages: extraPages = {}, atAppOrigin = false } = {}) {
+export async function startRun({ cloudApiUrl = (s) => s.apiUrl, buildEnv = () => ({}), pages: extraPages = {}, atAppOrigin = false, flags = [] } = {}) {
   const dir = mkdtempSync(join(tmpdir(), "quelvar-browser-"));
   const certDir = atAppOrigin ? mkdtempSync(join(tmpdir(), "quelvar-browser-cert-")) : undefined;
   const pages = await serveBuild(dir, certDir && appCertificate(certDir));
@@ -110,7 +112,7 @@ export async function startRun({ cloudApiUrl = (s) => s.apiUrl, buildEnv = () =>
   const mapped = atAppOrigin
     ? [`--host-resolver-rules=MAP ${new URL(appOrigin).hostname} 127.0.0.1:${pages.address().port}`, "--ignore-certificate-errors"]
     : [];
-  const browser = await chromium.launch({ executablePath: chromiumPath(), headless: true, args: [...chromiumFlags, ...mapped] });
+  const browser = await chromium.launch({ executablePath: chromiumPath(), headless: true, args: [...chromiumFlags, ...mapped, ...flags] });
 
   return {
     standin,

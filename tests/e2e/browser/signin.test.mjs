@@ -1,7 +1,7 @@
 // Sign-in and the session in real Chromium against the stand-in: password sign-in and its
 // checks, persistence, renewal and expiry on the page clock, the session the server ends, two-
 // factor, registration with e-mail verification, reset, company choice, single sign-on, the
-// captcha and attribution.
+// captcha and attribution; and that the sign-in card loads only the start bundle.
 import { after, afterEach, before, beforeEach, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { startRun } from "./harness.mjs";
@@ -583,5 +583,47 @@ describe("signing out everywhere", () => {
     assert.equal(call.path, "/api/movrane.identity.v1.SessionService/SignOut");
     assert.equal(call.headers.authorization, "Bearer tok-everywhere");
     assert.equal(run.standin.state.tokens.has("tok-everywhere"), false);
+  });
+});
+
+/** The page, with every script and style it fetches from the build recorded from its first request. */
+async function openRecording(path) {
+  tab = await run.open("about:blank");
+  const fetched = [];
+  tab.page.on("request", (request) => {
+    const url = new URL(request.url());
+    if (url.origin === run.pageOrigin && /\.(js|css)$/.test(url.pathname)) fetched.push(url.pathname);
+  });
+  await tab.page.goto(`${run.pageOrigin}${path}`);
+  return { page: tab.page, fetched };
+}
+
+/** The scripts and styles index.html names: the start bundle. */
+async function startBundle() {
+  const html = await (await fetch(`${run.pageOrigin}/index.html`)).text();
+  return [...html.matchAll(/(?:src|href)="(\/assets\/[^"]+\.(?:js|css))"/g)].map((m) => m[1]).sort();
+}
+
+describe("what the first screen loads", () => {
+  it("the sign-in card fetches only the start bundle; Home and a workspace fetch their chunks when opened", async () => {
+    const start = await startBundle();
+    assert.ok(start.some((file) => file.endsWith(".js")), `index.html names no script: ${start}`);
+    const { page, fetched } = await openRecording("/");
+    await page.getByRole("heading", { name: "Sign in to continue" }).waitFor();
+    await page.waitForLoadState("networkidle");
+    assert.deepEqual([...new Set(fetched)].sort(), start);
+
+    await page.getByLabel("Email", { exact: true }).fill("demo@quelvar.example");
+    await page.getByLabel("Password", { exact: true }).fill("demo-password");
+    await page.getByRole("button", { name: "Sign in", exact: true }).click();
+    await page.locator(".frame").waitFor();
+    await page.waitForSelector('[data-check="workspace"][data-status="ready"]');
+    const chunk = (name) => fetched.filter((file) => file.startsWith(`/assets/${name}-`) && file.endsWith(".js"));
+    assert.equal(chunk("HomeWorkspace").length, 1, `Home's chunk on first show: ${fetched}`);
+    assert.deepEqual(chunk("CollectionsView"), [], "the collections view before it was opened");
+
+    await page.click('.rail-button[data-module="collections"]');
+    for (let i = 0; i < 100 && chunk("CollectionsView").length === 0; i += 1) await page.waitForTimeout(50);
+    assert.equal(chunk("CollectionsView").length, 1, `the collections view's chunk once opened: ${fetched}`);
   });
 });

@@ -23,6 +23,9 @@ import { SettingsPanel } from "./SettingsPanel";
 import { usePrinterSettings } from "./settings";
 import { texts } from "./strings";
 import type { Printer } from "../gen/movrane/printers/v1/printers_pb.js";
+import { previewKey } from "./preview/cache";
+import { dropPreview, usePreviewSources } from "./preview/store";
+import { Viewer } from "./preview/Viewer";
 import "./printers.css";
 
 function StatusLine() {
@@ -67,6 +70,7 @@ function Inspector({ scope, printer, onDropped }: { scope: PrinterScope | null; 
     try {
       await printersClient().archivePrinter({ ...scope, id: printer.id });
       removePrinter(queryClient, scope, printer.id);
+      dropPreview(previewKey(scope.organizationId, scope.workspaceId, printer.id));
       onDropped();
       showMessage(texts.archive.done(printer.name), "success");
     } catch (error) {
@@ -117,6 +121,7 @@ export default function PrintersWorkspace({ workspaceId }: { workspaceId: string
   const selected = fleet.printers.find((p) => p.id === selectedId) ?? null;
   const connected = useLiveStream(scope, selected?.id ?? null);
   const refresh = useRefresh(scope, selected, connected);
+  const previewSources = usePreviewSources(scope && selected ? previewKey(scope.organizationId, scope.workspaceId, selected.id) : null);
 
   const select = (id: string) => {
     setSelectedId(id);
@@ -142,15 +147,9 @@ export default function PrintersWorkspace({ workspaceId }: { workspaceId: string
   } else if (section === "dashboard" && selected) {
     content = <Dashboard printer={selected} />;
   } else if (section === "viewer" && selected) {
-    const runtime = runtimeOf(selected);
-    const file = runtime.filePath || runtime.fileName;
-    content = (
-      <section className="printers-viewer" aria-label={texts.sections.viewer} data-printer={selected.id}>
-        <p>{file !== "" ? `${texts.viewer.activeFile}: ${file}` : texts.viewer.noActiveFile}</p>
-      </section>
-    );
+    content = <Viewer scope={scope} printer={selected} />;
   } else if (section === "designLab") {
-    content = <DesignLab printer={selected} />;
+    content = <DesignLab printer={selected} previewSources={previewSources} />;
   } else {
     content = <SettingsPanel scope={scope} printer={selected} />;
   }

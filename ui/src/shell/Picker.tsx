@@ -4,7 +4,7 @@ import { useEffect, useRef, useState } from "react";
 import { userTextOf } from "../server";
 import { ask } from "./ask";
 import { useEscape } from "./escape";
-import { workspaceClient } from "../server/clients";
+import { workspaceClient } from "../server/coreClients";
 import { openWorkspace } from "./routeSync";
 import { signOutEverywhereFromShell, useShellSession } from "./session";
 import { useShellStore } from "./store";

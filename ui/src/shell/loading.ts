@@ -1,7 +1,7 @@
 // Start-up loading for the session's organisation: the user's module access and the workspace
 // list, again whenever startupNonce is raised. Failures fall back to what is stored.
 import { useEffect } from "react";
-import { identityClient, workspaceClient } from "../server/clients";
+import { identityClient, workspaceClient } from "../server/coreClients";
 import { storedWorkspaces, useShellStore } from "./store";
 import { setSessionModuleMap } from "./session";
 import { fromServerWorkspace } from "./workspaces";

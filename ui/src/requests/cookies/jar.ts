@@ -34,6 +34,13 @@ export class CookieJar {
   private cookies: Cookie[] = [];
   private readonly listeners = new Set<() => void>();
 
+  /** A jar holding a serialised jar's cookies as they were (the script sandbox works on such a copy). */
+  static restore(state: SerialisedJar): CookieJar {
+    const jar = new CookieJar();
+    jar.cookies = (state.cookies ?? []).map((c) => ({ ...c }));
+    return jar;
+  }
+
   /** Calls `listener` after every change; gives the unsubscribe function. */
   subscribe(listener: () => void): () => void {
     this.listeners.add(listener);

@@ -1,9 +1,21 @@
-// The local model client's first part: reading the stored choice, the address test, and a run
-// through the host's local_model_chat (refusals before any call, the request record, a stop).
+// The local model client: the stored choice (read, saved, the runtime table), the address test,
+// endpoint addresses, and a run through the host's local_model_chat (refusals before any call,
+// the request record, a stop).
 import { afterEach, describe, expect, it } from "vitest";
 import { installFakeBridge, type FakeBridge } from "../../host/fake";
 import { localModelJudge } from "../../run/assertions/judge";
-import { isLocalAddress, loadModelSettings, modelSettingsKey, readModelSettings, runModel, type ModelSettings } from ".";
+import {
+  endpointUrl,
+  isLocalAddress,
+  loadModelSettings,
+  modelSettingsKey,
+  readModelSettings,
+  RUNTIMES,
+  runModel,
+  saveModelSettings,
+  withRuntime,
+  type ModelSettings,
+} from ".";
 
 let bridge: FakeBridge | undefined;
 afterEach(() => {
@@ -18,13 +30,49 @@ describe("model settings", () => {
   it.each<[string, string | null, Partial<ModelSettings>]>([
     ["nothing stored", null, {}],
     ["unreadable JSON", "{nope", {}],
+    ["an unclosed object", "{bad", {}],
     ["a list", "[1]", {}],
+    ["an empty list", "[]", {}],
+    ["null", "null", {}],
     ["every field kept", '{"baseUrl":"http://localhost:1234/v1","mode":"hybrid","model":"qwen","runtime":"lmstudio"}', { baseUrl: "http://localhost:1234/v1", mode: "hybrid", model: "qwen", runtime: "lmstudio" }],
     ["local mode and the custom runtime", '{"mode":"local","runtime":"custom"}', { mode: "local", runtime: "custom" }],
     ["an empty address", '{"baseUrl":""}', {}],
     ["values of other kinds", '{"baseUrl":5,"mode":"LOCAL","model":7,"runtime":"ollama2"}', {}],
   ])("%s", (_, text, read) => {
     expect(readModelSettings(text)).toEqual({ ...defaults, ...read });
+  });
+
+  it("saves what loads back, only the four fields", () => {
+    const chosen: ModelSettings = { baseUrl: "http://localhost:1234/v1", mode: "local", model: "qwen2.5:7b", runtime: "lmstudio" };
+    saveModelSettings({ ...chosen, extra: 1 } as ModelSettings);
+    expect(JSON.parse(localStorage.getItem(modelSettingsKey)!)).toEqual(chosen);
+    expect(loadModelSettings()).toEqual(chosen);
+  });
+
+  it("ignores a save the storage refuses", () => {
+    const setItem = Storage.prototype.setItem;
+    Storage.prototype.setItem = () => {
+      throw new DOMException("full", "QuotaExceededError");
+    };
+    try {
+      expect(() => saveModelSettings({ ...defaults, model: "x" })).not.toThrow();
+    } finally {
+      Storage.prototype.setItem = setItem;
+    }
+    expect(loadModelSettings()).toEqual(defaults);
+  });
+
+  it("offers the runtimes in order and sets a runtime's default address", () => {
+    expect(RUNTIMES.map((r) => [r.id, r.label, r.defaultBaseUrl])).toEqual([
+      ["ollama", "Ollama", "http://127.0.0.1:11434/v1"],
+      ["lmstudio", "LM Studio", "http://127.0.0.1:1234/v1"],
+      ["custom", "Other (OpenAI-compatible)", "http://127.0.0.1:8080/v1"],
+    ]);
+    const mine: ModelSettings = { baseUrl: "http://localhost:9999/v1", mode: "hybrid", model: "m", runtime: "custom" };
+    expect(withRuntime(mine, "lmstudio")).toEqual({ ...mine, runtime: "lmstudio", baseUrl: "http://127.0.0.1:1234/v1" });
+    expect(withRuntime(mine, "ollama")).toEqual({ ...mine, runtime: "ollama", baseUrl: "http://127.0.0.1:11434/v1" });
+    expect(withRuntime(mine, "custom")).toEqual({ ...mine, baseUrl: "http://127.0.0.1:8080/v1" });
+    expect(mine.baseUrl).toBe("http://localhost:9999/v1");
   });
 
   it("loads from the page's storage", () => {
@@ -45,6 +93,13 @@ describe("isLocalAddress", () => {
     ["http://[0:0:0:0:0:0:0:1]/", true],
     ["http://192.168.1.5:11434/v1", false],
     ["http://127.evil.example/v1", false],
+    ["http://127.example.net:11434/v1", false],
+    ["http://printer.local:11434/v1", false],
+    ["http://LOCALHOST:11434/v1", true],
+    ["http://[::1]/v1", true],
+    ["http://127.1:11434/v1", true],
+    ["ftp://localhost/v1", false],
+    ["http://128.0.0.1/", false],
     ["http://localhost.evil.example/", false],
     ["http://[::2]/", false],
     ["ftp://127.0.0.1/", false],
@@ -53,6 +108,17 @@ describe("isLocalAddress", () => {
     ["", false],
   ])("%j is %s", (address, local) => {
     expect(isLocalAddress(address)).toBe(local);
+  });
+});
+
+describe("endpointUrl", () => {
+  it.each<[string, string, string]>([
+    ["http://127.0.0.1:11434/v1", "models", "http://127.0.0.1:11434/v1/models"],
+    ["  http://127.0.0.1:11434/v1///  ", "chat/completions", "http://127.0.0.1:11434/v1/chat/completions"],
+    ["http://localhost:1234", "models", "http://localhost:1234/models"],
+    ["http://localhost:1234/v1/ ", "models", "http://localhost:1234/v1/models"],
+  ])("%j + %s", (base, name, url) => {
+    expect(endpointUrl(base, name)).toBe(url);
   });
 });
 
@@ -102,10 +168,6 @@ describe("runModel in the desktop program", () => {
     const pending = runModel(choice, ask, stop.signal);
     stop.abort(new Error("stopped by the user"));
     await expect(pending).rejects.toThrow("stopped by the user");
-  });
-
-  it("in a browser page says it works only in the desktop program", async () => {
-    await expect(runModel({ baseUrl: "http://127.0.0.1:9/v1", model: "tiny" }, ask)).rejects.toBe("This works only in Quelvar Desktop.");
   });
 });
 

@@ -3,7 +3,7 @@
 // renewal of the session before its token ends.
 import { useEffect, useMemo, type ReactNode } from "react";
 import { mfaRequiredEvent, sessionExpiredEvent } from "../transport";
-import { identityClient } from "../clients";
+import { identityClient } from "../coreClients";
 import { createRenewal } from "./renewal";
 import { getSession, requireSetup, setSession, signOut, useSession } from "./store";
 import { SignInScreen } from "./SignInScreen";

@@ -8,7 +8,7 @@ import type { AvailableOrganization, SignInResponse } from "../../gen/movrane/id
 import { isDesktopHost } from "../../host/host";
 import { takeSignInMessage } from "../transport";
 import { userTextOf } from "../errors";
-import { identityClient } from "../clients";
+import { identityClient } from "../coreClients";
 import { completeSignIn } from "./completion";
 import { signInIntegration } from "./integration";
 import {

@@ -3,7 +3,7 @@ import { useEffect, useState, type ReactNode } from "react";
 import { useQuery } from "@tanstack/react-query";
 import type { AvailableOrganization } from "../../gen/movrane/identity/v1/identity_pb.js";
 import { userTextOf } from "../errors";
-import { identityClient } from "../clients";
+import { identityClient } from "../coreClients";
 import { cancelDesktopSignIn, takeSignInLink } from "./browserSignIn";
 import { authenticatorCodeReady, digitsOnly, recoveryCodeReady } from "./rules";
 import { CaptchaWidget } from "./CaptchaWidget";

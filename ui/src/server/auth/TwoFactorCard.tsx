@@ -4,7 +4,7 @@ import { useEffect, useState } from "react";
 import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
 import type { MfaStatus } from "../../gen/movrane/identity/v1/identity_pb.js";
 import { userTextOf } from "../errors";
-import { identityClient } from "../clients";
+import { identityClient } from "../coreClients";
 import { digitsOnly, authenticatorCodeReady } from "./rules";
 import { groupedKey, qrDataUrl, qrSize } from "./qr";
 import { card } from "./strings";

@@ -1,0 +1,36 @@
+import { startRun } from "../tests/e2e/browser/harness.mjs";
+import { startPrinterPeer } from "../tests/peers/printer_peer.mjs";
+const run = await startRun({ flags: ["--use-angle=swiftshader", "--enable-unsafe-swiftshader"] });
+const peer = await startPrinterPeer();
+peer.set({ print_stats: { state: "printing", filename: "Parts/Cube.gcode", info: { current_layer: 1, total_layer: 2 } }, virtual_sdcard: { file_path: "/home/pi/printer_data/gcodes/Parts/Cube.gcode", progress: 0.5 } });
+const ws = "6f0c2a1e-4b7d-4e2a-9c3f-1d2e3f4a5b6c";
+const { state } = run.standin;
+state.workspaces.clear();
+state.workspaces.set(ws, { id: ws, organizationId: "org-demo", name: "Print farm", description: "", ownerUserId: "user-demo" });
+state.moduleVisibility = [{ moduleId: "printers", visible: true }];
+state.printerHosts.set("my-voron.local:7125", `127.0.0.1:${peer.port}`);
+const tab = await run.open(`${run.pageOrigin}/`, {});
+const page = tab.page;
+page.on("console", (m) => console.log("console:", m.text()));
+await page.setViewportSize({ width: 1440, height: 900 });
+await page.getByLabel("Email", { exact: true }).fill("demo@quelvar.example");
+await page.getByLabel("Password", { exact: true }).fill("demo-password");
+await page.getByRole("button", { name: "Sign in", exact: true }).click();
+await page.click('.rail-button[data-module="printers"]');
+await page.waitForSelector(".printers");
+await page.getByLabel("Moonraker URL").fill("http://my-voron.local:7125");
+await page.getByRole("button", { name: "Save printer" }).click();
+await page.locator(".printers-card").click();
+await page.locator('[data-section="viewer"]').click();
+await page.locator(".printers-message", { hasText: "Indexed" }).waitFor({ timeout: 30000 }).catch(() => {});
+console.log("message:", await page.locator(".printers-message").textContent());
+await new Promise((r) => setTimeout(r, 1000));
+await page.screenshot({ path: "/tmp/v-ghost.png" });
+for (const mode of ["path", "solid"]) {
+  await page.locator(".printers-viewer-bar select").first().selectOption(mode);
+  await new Promise((r) => setTimeout(r, 500));
+  await page.screenshot({ path: `/tmp/v-${mode}.png` });
+}
+await tab.close().catch((e) => console.log(String(e)));
+await run.close();
+await peer.close();
