@@ -1,7 +1,7 @@
 // A stand-in for a local agent (Quelvar Desktop's or the command-line one) on one of the fixed
 // ports: the "/v1/" routes with the real agent's host, origin and CORS rules, a hello that says
-// what the test wants, pairing answered when the test says, and scripted executions; every
-// request is logged.
+// what the test wants, pairing answered when the test says, scripted executions, and the
+// command-line agent's "/v1/context/" routes for request sharing; every request is logged.
 import net from "node:net";
 import { serveLoopback } from "./serve.mjs";
 import { randomBytes } from "node:crypto";
@@ -50,6 +50,13 @@ export async function startAgentStandin({
     pairStart: undefined,
     /** How many of the next token-checked calls answer 401 whatever their token. */
     unauthorized: 0,
+    /**
+     * The command-line agent's "/v1/context/" routes (with the same token and pairing as "/v1/"):
+     * `missing` answers 404 everywhere (an older agent), `notJson` answers text that is no JSON,
+     * `unauthorized` refuses the captures with 401, `delays` holds the answer of a route (by its
+     * path) for so many ms; every batch of captures received is kept in `batches`.
+     */
+    context: { missing: false, notJson: false, unauthorized: false, delays: {}, batches: [], received: 0 },
     /** POST /v1/execute and /v1/grpc/*: (request, path) => {status, body} or its promise; by default 200 echoing the request. */
     execute: (request) => ({ status: 200, body: echo(request) }),
     /** POST /v1/execute-stream: items written in order; an object is a JSON line, a string raw text, {delayMs} a pause. */
@@ -126,37 +133,15 @@ async function serve(standin, entry, req, res, { waiting, running }) {
   const tokenOk = standin.paired && auth === `Bearer ${standin.token}`;
   const route = `${req.method} ${entry.path}`;
 
+  if (entry.path.startsWith("/v1/context/")) return serveContext(standin, entry, res, origin, tokenOk, waiting);
   if (route === "GET /v1/hello") {
     if (standin.helloText !== undefined) return reply(res, origin, 200, standin.helloText);
     const hello = { ...standin.hello, paired: tokenOk };
     if (hello.protocol === null) delete hello.protocol;
     return reply(res, origin, 200, hello);
   }
-  if (route === "POST /v1/pair") {
-    if (standin.pairStart) return reply(res, origin, standin.pairStart.status, standin.pairStart.body);
-    standin.pairing = "pending";
-    standin.pairingId = `standin-${Date.now().toString(36)}`;
-    return reply(res, origin, 200, { code: standin.code, expiresInMs: 120000, pairingId: standin.pairingId });
-  }
-  if (req.method === "GET" && entry.path.startsWith("/v1/pair/")) {
-    const id = decodeURIComponent(entry.path.slice("/v1/pair/".length));
-    if (id !== standin.pairingId) return reply(res, origin, 200, { status: "expired" });
-    const wait = standin.pollMode === "wait" && entry.query.slice(1).split("&").includes("wait=1");
-    if (standin.pairing === "pending" && wait) {
-      await Promise.race([new Promise((resolve) => waiting.add(resolve)), sleep(25_000)]);
-    }
-    switch (standin.pairing) {
-      case "approved":
-        standin.paired = true;
-        standin.pairingId = "";
-        return reply(res, origin, 200, { status: "approved", token: standin.token });
-      case "denied":
-      case "expired":
-        return reply(res, origin, 200, { status: standin.pairing });
-      default:
-        return reply(res, origin, 200, { code: standin.code, status: "pending" });
-    }
-  }
+  if (route === "POST /v1/pair") return startPairing(standin, res, origin);
+  if (req.method === "GET" && entry.path.startsWith("/v1/pair/")) return pairingState(standin, entry, "/v1/pair/", res, origin, waiting);
   if (route === "DELETE /v1/pair") {
     if (tokenOk) standin.paired = false;
     return reply(res, origin, 200, { ok: true });
@@ -177,6 +162,52 @@ async function serve(standin, entry, req, res, { waiting, running }) {
   if (route === "POST /v1/execute-stream") return streamLines(standin, request, res, origin, running);
   const answer = await standin.execute(request, entry.path);
   return reply(res, origin, answer.status, answer.body);
+}
+
+function startPairing(standin, res, origin) {
+  if (standin.pairStart) return reply(res, origin, standin.pairStart.status, standin.pairStart.body);
+  standin.pairing = "pending";
+  standin.pairingId = `standin-${Date.now().toString(36)}`;
+  return reply(res, origin, 200, { code: standin.code, expiresInMs: 120000, pairingId: standin.pairingId });
+}
+
+async function pairingState(standin, entry, prefix, res, origin, waiting) {
+  const id = decodeURIComponent(entry.path.slice(prefix.length));
+  if (id !== standin.pairingId) return reply(res, origin, 200, { status: "expired" });
+  const wait = standin.pollMode === "wait" && entry.query.slice(1).split("&").includes("wait=1");
+  if (standin.pairing === "pending" && wait) {
+    await Promise.race([new Promise((resolve) => waiting.add(resolve)), sleep(25_000)]);
+  }
+  switch (standin.pairing) {
+    case "approved":
+      standin.paired = true;
+      standin.pairingId = "";
+      return reply(res, origin, 200, { status: "approved", token: standin.token });
+    case "denied":
+    case "expired":
+      return reply(res, origin, 200, { status: standin.pairing });
+    default:
+      return reply(res, origin, 200, { code: standin.code, status: "pending" });
+  }
+}
+
+/** The command-line agent's routes for request sharing, under "/v1/context/". */
+async function serveContext(standin, entry, res, origin, tokenOk, waiting) {
+  const context = standin.context;
+  const delay = context.delays[entry.path] ?? 0;
+  if (delay > 0) await sleep(delay);
+  if (context.missing) return fail(res, origin, 404, "not_found", "Unknown agent endpoint.");
+  if (context.notJson) return reply(res, origin, 200, "<html>not json</html>");
+  const route = `${entry.method} ${entry.path}`;
+  if (route === "GET /v1/context/hello") return reply(res, origin, 200, { paired: tokenOk, version: standin.hello.version });
+  if (route === "POST /v1/context/pair") return startPairing(standin, res, origin);
+  if (entry.method === "GET" && entry.path.startsWith("/v1/context/pair/")) return pairingState(standin, entry, "/v1/context/pair/", res, origin, waiting);
+  if (route !== "POST /v1/context/requests") return fail(res, origin, 404, "not_found", "Unknown agent endpoint.");
+  if (!tokenOk || context.unauthorized) return fail(res, origin, 401, "not_paired", "This app is not paired with the Quelvar agent.");
+  const { requests } = JSON.parse(entry.body);
+  context.batches.push(requests);
+  const ids = requests.map(() => `capture-${(context.received += 1)}`);
+  return reply(res, origin, 200, { accepted: requests.length, ids });
 }
 
 async function streamLines(standin, request, res, origin, running) {

@@ -8,6 +8,7 @@
 //   /cr-chunk    an event stream whose first piece ends in CR, the LF in the next piece
 //   /big         20 MiB of filler
 //   cookies and redirects:
+//   /cookies     {"ok":true} with two Set-Cookie headers
 //   /login       302 to /home with "Set-Cookie: sid=1; Path=/; HttpOnly"
 //   /home        200 only with the cookie sid=1, else 401
 //   /logout      200 with "Set-Cookie: sid=; Max-Age=0"
@@ -128,6 +129,10 @@ function answer(path, entry, res) {
     case "/soap-fault":
       res.writeHead(500, { "content-type": "text/xml; charset=utf-8" });
       res.end(soapFault);
+      return;
+    case "/cookies":
+      res.writeHead(200, [["content-type", "application/json"], ["set-cookie", "sid=abc123; HttpOnly"], ["set-cookie", "theme=dark"]]);
+      res.end('{"ok":true}');
       return;
     case "/big":
       res.writeHead(200, { "content-type": "application/octet-stream" });

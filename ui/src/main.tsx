@@ -3,6 +3,7 @@ import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 import { isDesktopHost } from "./host/host";
 import { installAgentStub } from "./requests/agent/lazy";
+import { installShareHook } from "./requests/sharing/lazy";
 import { createQueryClient } from "./server";
 import { signInIntegration } from "./server/auth/integration";
 import { startAnalytics, track } from "./shell/analytics";
@@ -21,8 +22,12 @@ captureTemplateIntent();
 // Before the first paint, so the stored theme never flashes the default one.
 applyTheme(useShellStore.getState().theme);
 
-// In a browser page local requests go through the agent on this computer; the host has its own road.
-if (!isDesktopHost()) installAgentStub();
+// In a browser page local requests go through the agent on this computer, and sent requests may
+// be shared with the command-line agent; the host has its own road and shares nothing.
+if (!isDesktopHost()) {
+  installAgentStub();
+  installShareHook();
+}
 
 // Sign-in completion hands the organisation's module map and its events to the shell.
 signInIntegration.publishModules = (map) => useShellStore.getState().setModuleVisibilityMap(map);

@@ -8,34 +8,22 @@ import assert from "node:assert/strict";
 import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { startRun } from "./harness.mjs";
-import { buildRoadsScript } from "../lib/page-script.mjs";
+import { startAgentRun, waitFor } from "./agent-pages.mjs";
 import { build } from "../lib/env.mjs";
-import { startRequestPeer } from "../../peers/request_peer.mjs";
 import { startPortPeer } from "../../peers/processes.mjs";
-import { agentPorts, freeAgentPorts, startAgentStandin } from "../../peers/agent-standin.mjs";
+import { agentPorts, startAgentStandin } from "../../peers/agent-standin.mjs";
 import { startHarness } from "../../web_agent/agent-harness.mjs";
-import { machineLock } from "../../lib/machine-lock.mjs";
 
 const tokenKey = "quelvar.web.desktopAgentToken";
 const noAgent =
   'Neither Quelvar Desktop nor the Quelvar agent runs on this computer. Open the desktop app, or run "npx @quelvar/cli agent" in a terminal, and send the request again.';
 
-let run, script, peer, free, releasePorts;
+let agents, peer, free;
 before(async () => {
-  // The fixed agent ports are shared by every checkout on this machine.
-  releasePorts = await machineLock("web-agent-ports");
-  run = await startRun({ atAppOrigin: true });
-  script = await buildRoadsScript({ cloudApiUrl: run.standin.apiUrl });
-  peer = await startRequestPeer();
-  free = await freeAgentPorts();
-  assert.ok(free.length >= 2, `only ${free.length} of the agent ports are free: run this suite alone`);
+  agents = await startAgentRun();
+  ({ peer, free } = agents);
 });
-after(async () => {
-  await run?.close();
-  await peer?.close();
-  releasePorts?.();
-});
+after(() => agents?.close());
 
 let tab;
 afterEach(async () => {
@@ -45,7 +33,7 @@ afterEach(async () => {
 
 /** The harness page at the app origin with the roads; `agentCalls` logs what it sends to agent ports. */
 async function page(storage = {}) {
-  tab = await run.open(run.harnessUrl, { storage: { "quelvar.web.sendVia": "desktop", ...storage } });
+  tab = await agents.open({ "quelvar.web.sendVia": "desktop", ...storage });
   const agentCalls = [];
   tab.page.on("request", (request) => {
     const url = new URL(request.url());
@@ -53,8 +41,6 @@ async function page(storage = {}) {
       agentCalls.push({ port: Number(url.port), method: request.method(), path: url.pathname + url.search, body: request.postData() });
     }
   });
-  await tab.page.addScriptTag({ content: script });
-  assert.equal(await tab.page.evaluate(() => location.origin), "https://app.quelvar.example");
   return { page: tab.page, agentCalls };
 }
 
@@ -305,11 +291,3 @@ describe("with no agent", () => {
     assert.equal(await stored(p), null);
   });
 });
-
-async function waitFor(check, what) {
-  const limit = Date.now() + 10_000;
-  while (!check()) {
-    if (Date.now() > limit) throw new Error(`timed out waiting until ${what}`);
-    await new Promise((resolve) => setTimeout(resolve, 50));
-  }
-}

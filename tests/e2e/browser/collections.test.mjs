@@ -6,6 +6,7 @@ import assert from "node:assert/strict";
 import { startRun } from "./harness.mjs";
 import { sessionRecord } from "../lib/session.mjs";
 import { demoWorkspace } from "../../standin/handlers.mjs";
+import { measureTextContrast, themeIds, verdict } from "../lib/contrast.mjs";
 
 let run;
 let tab;
@@ -306,5 +307,42 @@ describe("opening", () => {
     const page = await open(`/collections#share?id=${admin.id}&type=folder`);
     await waitStatus(page, "Opened shared folder Admin.");
     assert.equal(await page.textContent(".directory-area h2"), "Admin");
+  });
+});
+
+describe("readable in every theme", () => {
+  /** Every text under `selector` reaches its contrast in each theme (set as the page sets it). */
+  async function readable(page, selector, what) {
+    for (const theme of themeIds) {
+      await page.evaluate((id) => document.documentElement.setAttribute("data-theme", id), theme);
+      const { failing } = verdict(await page.evaluate(measureTextContrast, selector));
+      assert.deepEqual(failing.map((f) => `${f.text} ${f.ratio.toFixed(2)} < ${f.needs} (${f.color} on ${f.background})`), [], `${theme}, ${what}`);
+    }
+  }
+
+  it("the tree's methods, the conflict dialog and a refused rename in the status line", async () => {
+    const { list } = await seedTree();
+    const page = await open();
+    await expandAll(page);
+    await readable(page, ".tree", "the tree");
+
+    await openRequest(page, list.id);
+    await as("bea@quelvar.example", "SaveRequest", { request: { id: list.id, collectionId: list.collectionId, folderId: list.folderId, name: list.name, url: "https://api.example/bea", method: "GET", protocol: "REQUEST_PROTOCOL_HTTP", settingsJson: "{}" }, expectedVersion: "1" });
+    await page.getByRole("textbox", { name: "URL" }).fill("https://api.example/mine");
+    await page.getByRole("button", { name: "Save", exact: true }).click();
+    const dialog = page.getByRole("dialog", { name: "Changed elsewhere" });
+    await dialog.waitFor();
+    await readable(page, '[role="dialog"]', "the conflict dialog");
+    await page.keyboard.press("Escape");
+    await page.waitForSelector('[role="dialog"]', { state: "detached" });
+
+    // A rename the server refuses: the status line says so in the danger colour.
+    run.standin.fault("UpdateCollection", { code: "PermissionDenied", message: "Only owners rename.", count: 1 });
+    await page.getByRole("button", { name: "Actions for Other" }).click();
+    await page.getByRole("menuitem", { name: "Rename" }).click();
+    await page.getByRole("dialog").getByRole("textbox").fill("Others");
+    await page.getByRole("dialog").getByRole("button", { name: "Rename" }).click();
+    await page.waitForSelector('.collections-status[data-tone="error"]');
+    await readable(page, ".collections-status", "the status line's failure");
   });
 });

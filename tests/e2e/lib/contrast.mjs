@@ -62,6 +62,8 @@ export function measureTextContrast(rootSelector = "body") {
     if (el.closest("button:disabled, input:disabled, select:disabled, textarea:disabled")) continue;
     const style = getComputedStyle(el);
     if (style.visibility !== "visible" || el.getClientRects().length === 0) continue;
+    // A checkbox or radio button shows no text (its value is only sent).
+    if (el instanceof HTMLInputElement && (el.type === "checkbox" || el.type === "radio")) continue;
     if (el instanceof HTMLInputElement || el instanceof HTMLTextAreaElement) {
       if (el.value !== "") results.push(measure(el, el.value, style.color, style));
       else if (el.placeholder) results.push(measure(el, el.placeholder, getComputedStyle(el, "::placeholder").color, style));

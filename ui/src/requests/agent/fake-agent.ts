@@ -94,11 +94,12 @@ export function fakeEnvironment({ now }: { now?: () => number } = {}): FakeEnvir
   return { env, calls, log: () => calls.map((c) => `${c.port} ${c.method} ${c.path}`), agents, stored, display, clock };
 }
 
-/** Routes by "METHOD /path" (the query left out); "GET /v1/pair/" answers every pairing id. */
+/** Routes by "METHOD /path" (the query left out); a route ending in "/" answers every path below it. */
 export function agentRoutes(routes: Record<string, FakeHandler>): FakeHandler {
   return (call, signal) => {
     const path = call.path.split("?")[0];
-    const route = routes[`${call.method} ${path}`] ?? (call.method === "GET" && path.startsWith("/v1/pair/") ? routes["GET /v1/pair/"] : undefined);
+    const below = Object.keys(routes).find((key) => key.endsWith("/") && `${call.method} ${path}`.startsWith(key));
+    const route = routes[`${call.method} ${path}`] ?? (below === undefined ? undefined : routes[below]);
     return route ? route(call, signal) : json(404, { error: { code: "not_found", message: "Unknown agent endpoint." } });
   };
 }

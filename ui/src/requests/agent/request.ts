@@ -31,26 +31,36 @@ export function jsonObject(text: string): Record<string, unknown> {
   }
 }
 
-export async function agentRequest(env: AgentEnvironment, port: number, path: string, call: AgentCall = {}): Promise<AgentAnswer> {
-  const headers: Record<string, string> = {};
-  if (call.body !== undefined) headers["Content-Type"] = "application/json";
-  const token = storedToken(env);
-  if (token !== "") headers.Authorization = `Bearer ${token}`;
+export interface LoopbackCall extends AgentCall {
+  headers?: Record<string, string>;
+}
+
+/** A call to a port of this computer with the agent's fetch options; the headers as given. */
+export async function loopbackRequest(fetcher: typeof fetch, port: number, path: string, call: LoopbackCall = {}): Promise<AgentAnswer> {
   const controller = new AbortController();
   const timer = call.timeoutMs === undefined ? undefined : setTimeout(() => controller.abort(), call.timeoutMs);
   const stop = () => controller.abort(call.signal?.reason);
   if (call.signal?.aborted) stop();
   call.signal?.addEventListener("abort", stop);
   try {
-    const response = await env.fetch(
+    const response = await fetcher(
       agentUrl(port, path),
-      agentInit(headers, { method: call.method ?? "GET", body: call.body, signal: controller.signal }),
+      agentInit(call.headers ?? {}, { method: call.method ?? "GET", body: call.body, signal: controller.signal }),
     );
     return { status: response.status, body: jsonObject(await response.text()) };
   } finally {
     clearTimeout(timer);
     call.signal?.removeEventListener("abort", stop);
   }
+}
+
+/** A call to the agent: Content-Type with a body, the stored token as bearer. */
+export function agentRequest(env: AgentEnvironment, port: number, path: string, call: AgentCall = {}): Promise<AgentAnswer> {
+  const headers: Record<string, string> = {};
+  if (call.body !== undefined) headers["Content-Type"] = "application/json";
+  const token = storedToken(env);
+  if (token !== "") headers.Authorization = `Bearer ${token}`;
+  return loopbackRequest(env.fetch, port, path, { ...call, headers });
 }
 
 function errorField(body: Record<string, unknown>, key: "code" | "message"): string | undefined {

@@ -9,6 +9,7 @@ export { useCaptureHook } from "./capture";
 export { EventStreamParser, parseEventStream, isEventStreamType } from "./sse";
 export { isPrivateUrl, isPrivateHost } from "./private";
 export { normaliseTimings } from "./timings";
+export { reasonPhrase } from "./reason";
 export { executeGrpc, inspectGrpc, loadSchemaFromUrl } from "./grpc";
 export { buildGrpcRequest, grpcSourceOf, parseGrpcAddress, type GrpcSource, type GrpcCallSettings, type GrpcBuildOptions } from "./grpc-request";
 export { desktopSendViaKey, webSendViaKey } from "./prefs";

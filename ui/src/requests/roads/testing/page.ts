@@ -21,6 +21,18 @@ import {
   grpcAuthorizationMetadata,
 } from "../../auth";
 import { hostAuthorize } from "../../../host/services";
+import { isDesktopHost } from "../../../host/host";
+import { installPageClient } from "../../agent/pageAgent";
+import { disconnect, execute, pageAgent } from "../../agent/client";
+import { pageEnvironment, storedToken } from "../../agent/environment";
+import { useCaptureHook } from "../capture";
+import { buildCapture, type Capture } from "../../sharing/capture";
+import { createContextClient } from "../../sharing/context";
+import { enableSharing, share } from "../../sharing/share";
+import { readShareSettings } from "../../sharing/settings";
+import { ShareWithAiCard } from "../../sharing/ShareWithAiCard";
+import { createElement } from "react";
+import { createRoot } from "react-dom/client";
 import { cookieAwareSend, cookieChangeCount, groupedCookies, setCookieJarEnabled, workspaceJar } from "../../cookies";
 import { compareRoads, type Comparison } from "../../timings/compare";
 import { bestLocalRoad } from "../route";
@@ -63,10 +75,6 @@ async function sendAuthorized(plain: PlainInput, auth: PlainAuth) {
   const sent = authorizedInput({ ...prepared, timeoutMs: authorization.timeoutMs }, applied);
   return { result: plainResult(await sender(sent)), sentHeaders: sent.headers, sentUrl: sent.url, hops };
 }
-import { isDesktopHost } from "../../../host/host";
-import { installPageClient } from "../../agent/pageAgent";
-import { disconnect, execute, pageAgent } from "../../agent/client";
-import { pageEnvironment } from "../../agent/environment";
 
 /** The HTTP form of a SOAP draft as plain input: its enabled header rows, method and envelope. */
 function soapInput(version: "1.1" | "1.2", action: string, method: string, url: string): PlainInput {
@@ -221,6 +229,41 @@ const quelvarRoads = {
     execute: (plain: PlainInput) => outcome(async () => plainResult({ ...(await execute(input(plain), pageEnvironment())), sentVia: "desktop" })),
     disconnect: () => outcome(() => disconnect()),
   },
+  /** Request sharing: the context client on its own, enabling, one share, and the settings card. */
+  sharing: {
+    codes: [] as string[],
+    settings: () => readShareSettings(),
+    hello: (token = storedToken(pageEnvironment())) => outcome(() => createContextClient(token).hello()),
+    /** `count` small captures handed over by one client with the stored token. */
+    send: (count: number) =>
+      outcome(() => {
+        const result: SendResult = { body: new Uint8Array(), durationMs: 1, headers: [], status: "200 OK", statusCode: 200, truncated: false, sentVia: "server" };
+        const captures: Capture[] = Array.from({ length: count }, (_, i) =>
+          buildCapture(input({ method: "GET", url: `http://127.0.0.1:9/${i}` }), result, readShareSettings(), i),
+        );
+        return createContextClient(storedToken(pageEnvironment())).send(captures);
+      }),
+    enable: () => outcome(() => enableSharing((code) => quelvarRoads.sharing.codes.push(code))),
+    /** One share as the road chooser makes it, waited for here. */
+    share: (plain: PlainInput, answered: { statusCode: number; status: string; bodyText?: string }) =>
+      outcome(() =>
+        share(input(plain), {
+          body: new TextEncoder().encode(answered.bodyText ?? ""),
+          durationMs: 1,
+          headers: [],
+          status: answered.status,
+          statusCode: answered.statusCode,
+          truncated: false,
+          sentVia: "server",
+        }),
+      ),
+    mountCard() {
+      const host = document.createElement("div");
+      host.id = "share-card";
+      document.body.appendChild(host);
+      createRoot(host).render(createElement(ShareWithAiCard));
+    },
+  },
   /** For the benchmark: the conversion and the parser alone. */
   internals: { fromHttpResponse, parseEventStream },
 };
@@ -230,6 +273,10 @@ declare global {
     quelvarRoads?: typeof quelvarRoads;
   }
 }
-// As in the page's start-up: a browser page reaches the agent on this computer, the host never.
-if (!isDesktopHost()) installPageClient();
+// As in the page's start-up: a browser page reaches the agent on this computer and shares what
+// it sends; the host does neither.
+if (!isDesktopHost()) {
+  installPageClient();
+  useCaptureHook(share);
+}
 window.quelvarRoads = quelvarRoads;
