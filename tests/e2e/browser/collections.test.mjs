@@ -321,6 +321,7 @@ describe("readable in every theme", () => {
   }
 
   it("the tree's methods, the conflict dialog and a refused rename in the status line", async () => {
+    quietFeed();
     const { list } = await seedTree();
     const page = await open();
     await expandAll(page);
