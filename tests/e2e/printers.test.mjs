@@ -33,16 +33,7 @@ before(async () => {
     machineKind: "fdm_corexy",
   });
   H = await Harness.start();
-  await H.run(
-    `localStorage.setItem("quelvar.desktop.serverUrl", args[0]);
-     localStorage.setItem("movrane.authSession", args[1]);
-     localStorage.setItem("movrane.activeWorkspaceId", args[2]);
-     location.reload();
-     return true;`,
-    standin.apiUrl,
-    sessionRecord({ permissions: ["module:printers:view", "module:home:view"] }),
-    workspaceId,
-  );
+  await H.signIn(standin.apiUrl, sessionRecord({ permissions: ["module:printers:view", "module:home:view"] }), workspaceId);
   await H.driver.waitFor(`return document.querySelector('.rail-button[data-module="printers"]') !== null;`);
 });
 

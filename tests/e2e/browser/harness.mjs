@@ -121,11 +121,12 @@ export async function startRun({ cloudApiUrl = (s) => s.apiUrl, buildEnv = () =>
     /**
      * A fresh context and page. `storage` is written to local storage before any page script;
      * `initScripts` stand in for outside products, `routes` ([pattern, handler] pairs) answer
-     * requests in place of a server; `beforeGoto(page)` runs before the first load (Playwright's
-     * clock is installed there). Uncaught page errors fail `check()`.
+     * requests in place of a server; `context` holds Playwright's context options (`locale`,
+     * `timezoneId`, ...); `beforeGoto(page)` runs before the first load (Playwright's clock is
+     * installed there). Uncaught page errors fail `check()`.
      */
-    async open(url, { storage = {}, initScripts = [], routes = [], beforeGoto = async () => {} } = {}) {
-      const context = await browser.newContext();
+    async open(url, { storage = {}, initScripts = [], routes = [], context: contextOptions = {}, beforeGoto = async () => {} } = {}) {
+      const context = await browser.newContext(contextOptions);
       await context.addInitScript((entries) => {
         // Pages without storage of their own (about:blank, data: addresses) get none.
         if (!window.location.protocol.startsWith("http")) return;

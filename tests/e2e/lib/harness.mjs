@@ -75,6 +75,21 @@ export class Harness {
     return this.driver.run(body, ...args);
   }
 
+  // Points the page at the server `apiUrl`, stores the `session` record (and the active
+  // workspace, when given) and reloads: the window starts past sign-in.
+  signIn(apiUrl, session, workspaceId) {
+    return this.run(
+      `localStorage.setItem("quelvar.desktop.serverUrl", args[0]);
+       localStorage.setItem("movrane.authSession", args[1]);
+       if (args[2]) localStorage.setItem("movrane.activeWorkspaceId", args[2]);
+       location.reload();
+       return true;`,
+      apiUrl,
+      session,
+      workspaceId ?? null,
+    );
+  }
+
   // {ok: true, value} or {ok: false, error, errorType}, as the page's invoke settled.
   async invoke(cmd, args = {}) {
     const script = `const done = arguments[arguments.length - 1];

@@ -1,5 +1,6 @@
 // The Budget module: the household budget.
-// Without a view of its own it shows the placeholder view.
+// Its view is its own bundle, loaded on first use.
+import { lazy } from "react";
 import { defineWorkspace } from "../shell/workspace";
 
 export const budget = defineWorkspace({
@@ -8,5 +9,6 @@ export const budget = defineWorkspace({
   description: "Family finance and expense planning",
   path: "/budget",
   icon: "M4 7h16v12H4zM4 11h16M15 15h2",
+  view: lazy(() => import("./BalancesWorkspace")),
   defaultOn: false,
 });
