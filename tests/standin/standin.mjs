@@ -7,6 +7,7 @@ import { seedState, dataHandlers } from "./handlers.mjs";
 import { addRequestHandlers } from "./requests.mjs";
 import { freshIdentity, identityExtension } from "./identity.mjs";
 import { seedWorkspaceState, withWorkspaceHandlers } from "./workspaces.mjs";
+import { seedRunState, withRunHandlers } from "./runs.mjs";
 import { printerLive, seedPrinterState, withPrinterHandlers } from "./printers.mjs";
 import { seedBalanceState, withBalanceHandlers } from "./balances.mjs";
 import { seedCollectionState, tokenFor, withCollectionHandlers } from "./collections.mjs";
@@ -45,7 +46,7 @@ export async function startStandin({ port = 0, seed = true, origins = [], host =
   const calls = [];
   /** "Service/Method" (short or full service name) -> fault; see `fault()`. */
   const faults = new Map();
-  const state = { ...seedState(seed), ...seedWorkspaceState(), ...seedPrinterState(), ...seedFlowState(), ...seedFlowDraftState(), ...seedBalanceState() };
+  const state = { ...seedState(seed), ...seedWorkspaceState(), ...seedPrinterState(), ...seedFlowState(), ...seedFlowDraftState(), ...seedBalanceState(), ...seedRunState() };
   seedCollectionState(state, seed);
   seedCollaborationState(state);
   state.identity = freshIdentity();
@@ -97,7 +98,7 @@ export async function startStandin({ port = 0, seed = true, origins = [], host =
         state,
         withPrinterHandlers(
           state,
-          withCollaborationHandlers(state, withCollectionHandlers(state, withWorkspaceHandlers(state, addRequestHandlers(dataHandlers(state), state, { streamHttp })))),
+          withRunHandlers(state, withCollaborationHandlers(state, withCollectionHandlers(state, withWorkspaceHandlers(state, addRequestHandlers(dataHandlers(state), state, { streamHttp }))))),
         ),
       ),
     ),
@@ -267,7 +268,7 @@ export async function startStandin({ port = 0, seed = true, origins = [], host =
     reset() {
       calls.length = 0;
       faults.clear();
-      Object.assign(state, seedState(seed), seedWorkspaceState(), seedPrinterState(), seedFlowState(), seedFlowDraftState(), seedBalanceState());
+      Object.assign(state, seedState(seed), seedWorkspaceState(), seedPrinterState(), seedFlowState(), seedFlowDraftState(), seedBalanceState(), seedRunState());
       seedCollectionState(state, seed);
       seedCollaborationState(state);
       identity.reset();

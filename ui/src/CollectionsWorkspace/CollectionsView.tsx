@@ -25,7 +25,7 @@ import type { ActionHost } from "./actions";
 import { CommentsDialog } from "./CommentsDialog";
 import { ConflictDialog } from "./ConflictDialog";
 import { DiagnosticsDrawer } from "./DiagnosticsDrawer";
-import { queryKeys, useTree } from "./data";
+import { environmentsQuery, queryKeys, useTree } from "./data";
 import { defaultTab, editorTabFor } from "./editor/tabs";
 import { HistoryDialog } from "./HistoryDialog";
 import { followStored, useChangeFeed } from "./live";
@@ -95,11 +95,7 @@ function useEnvironmentLists(organizationId: string, workspaceId: string): void 
     queryFn: async () => (await quelvarClient().listEnvironmentGroups({ organizationId, workspaceId })).groups,
     enabled,
   });
-  useQuery({
-    queryKey: queryKeys.environments(organizationId, workspaceId),
-    queryFn: async () => (await quelvarClient().listEnvironments({ organizationId, workspaceId, groupId: "" })).environments,
-    enabled,
-  });
+  useQuery(environmentsQuery(organizationId, workspaceId));
 }
 
 function wantedFromAddress(workspaceId: string): { kind: string; id: string; tab: string } | null {
@@ -341,7 +337,14 @@ export default function CollectionsView({ workspaceId }: WorkspaceViewProps) {
   }
 
   const selectedScope = state.activeRequestId === null ? state.selectedItem : null;
-  const directory = selectedScope ? { name: nameOf(selectedScope), tab: state.directoryTab } : null;
+  const directory = selectedScope
+    ? {
+        name: nameOf(selectedScope),
+        tab: state.directoryTab,
+        collectionId: placeOf(selectedScope).collectionId,
+        folderId: selectedScope.kind === "folder" ? selectedScope.id : undefined,
+      }
+    : null;
   const pending = state.conflictDialogFor ? state.conflicts[state.conflictDialogFor] : undefined;
   const topTarget = () => ({ collectionId: state.selectedCollectionId ?? tree.data.collections[0]?.id ?? "", folderId: "" });
 

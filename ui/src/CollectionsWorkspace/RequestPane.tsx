@@ -1,5 +1,6 @@
 // The right side of the workspace: the open request tabs with their unsaved marks and the active
 // request's editor; or, for a selected collection or folder, its directory area.
+import { useState } from "react";
 import { displayName } from "../requests/model";
 import type { PresenceEntry } from "../gen/movrane/quelvar/v1/quelvar_pb.js";
 import { openThreadCount } from "./comments";
@@ -9,8 +10,9 @@ import { PresenceBar } from "./PresenceBar";
 import { RequestEditor } from "./editor/RequestEditor";
 import { requestChain } from "./editor/variables";
 import type { Context } from "./operations";
+import { RunnerDialog } from "./RunnerDialog";
 import { placeOf, useCollectionsStore } from "./store";
-import { commentTexts, liveTexts } from "./strings";
+import { commentTexts, liveTexts, runnerTexts } from "./strings";
 import type { TreeData } from "./tree";
 
 const tabsLabel = "Open requests";
@@ -25,7 +27,7 @@ export interface RequestPaneProps {
   onSave(id: string): void;
   onHistory(id: string): void;
   /** The selected collection's or folder's name and directory tab, when no request is active. */
-  directory: { name: string; tab: string } | null;
+  directory: { name: string; tab: string; collectionId: string; folderId?: string } | null;
   /** The others on the active request. */
   presence: readonly PresenceEntry[];
   onComments(id: string): void;
@@ -40,6 +42,8 @@ export function RequestPane({ context, tree, canWrite, saving, onActivate, onClo
   const deletedBy = useCollectionsStore((s) => s.deletedBy);
   const active = activeId !== null ? drafts[activeId] : undefined;
   const comments = useRequestComments(active && bases[active.id] ? active.id : null);
+  const [running, setRunning] = useState<{ collectionId: string; folderId?: string } | null>(null);
+  const runCollection = running ? tree.collections.find((c) => c.id === running.collectionId) : undefined;
 
   return (
     <section className="request-pane">
@@ -99,8 +103,21 @@ export function RequestPane({ context, tree, canWrite, saving, onActivate, onClo
         <div className="directory-area">
           <h2>{directory.name}</h2>
           <p className="directory-tab">{directory.tab}</p>
+          <button type="button" className="primary" onClick={() => setRunning({ collectionId: directory.collectionId, folderId: directory.folderId })}>
+            {runnerTexts.open}
+          </button>
         </div>
       ) : null}
+      {running && runCollection && (
+        <RunnerDialog
+          context={context}
+          collection={runCollection}
+          folderId={running.folderId}
+          folders={tree.folders.get(runCollection.id) ?? []}
+          requests={tree.requests.get(runCollection.id) ?? []}
+          onClose={() => setRunning(null)}
+        />
+      )}
     </section>
   );
 }
