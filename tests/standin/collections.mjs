@@ -34,7 +34,7 @@ function now() {
 const schema = (name) => messageSchema(`movrane.quelvar.v1.${name}`);
 
 /** The caller's account: its session's, or the demo user's for a token set through /__standin/token. */
-function callerOf(state, context) {
+export function callerOf(state, context) {
   const header = context.requestHeader.get("authorization") ?? "";
   const token = header.startsWith("Bearer ") ? header.slice(7) : "";
   if (!state.tokens.has(token)) throw new ConnectError("Sign in first.", Code.Unauthenticated);

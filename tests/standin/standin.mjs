@@ -11,6 +11,7 @@ import { seedRunState, withRunHandlers } from "./runs.mjs";
 import { printerLive, seedPrinterState, withPrinterHandlers } from "./printers.mjs";
 import { seedBalanceState, withBalanceHandlers } from "./balances.mjs";
 import { seedCollectionState, tokenFor, withCollectionHandlers } from "./collections.mjs";
+import { collaborationControl, seedCollaborationState, withCollaborationHandlers } from "./collaboration.mjs";
 import { gmailAuthorizePage, seedFlowState, setGmailAttempt, withFlowHandlers } from "./flows.mjs";
 import { seedFlowDraftState, withFlowDraftHandlers } from "./flowDrafts.mjs";
 
@@ -47,6 +48,7 @@ export async function startStandin({ port = 0, seed = true, origins = [], host =
   const faults = new Map();
   const state = { ...seedState(seed), ...seedWorkspaceState(), ...seedPrinterState(), ...seedFlowState(), ...seedFlowDraftState(), ...seedBalanceState(), ...seedRunState() };
   seedCollectionState(state, seed);
+  seedCollaborationState(state);
   state.identity = freshIdentity();
   const identity = identityExtension(state);
 
@@ -96,7 +98,7 @@ export async function startStandin({ port = 0, seed = true, origins = [], host =
         state,
         withPrinterHandlers(
           state,
-          withRunHandlers(state, withCollectionHandlers(state, withWorkspaceHandlers(state, addRequestHandlers(dataHandlers(state), state, { streamHttp })))),
+          withRunHandlers(state, withCollaborationHandlers(state, withCollectionHandlers(state, withWorkspaceHandlers(state, addRequestHandlers(dataHandlers(state), state, { streamHttp }))))),
         ),
       ),
     ),
@@ -178,6 +180,10 @@ export async function startStandin({ port = 0, seed = true, origins = [], host =
       const { method, ...fault } = JSON.parse(body || "{}");
       handle.fault(method, fault);
       return json(200, {});
+    }
+    if (req.method === "POST") {
+      const answer = collaborationControl(state, path, JSON.parse(body || "{}"));
+      if (answer !== undefined) return json(200, answer);
     }
     json(404, { error: "unknown control route" });
   }
@@ -264,6 +270,7 @@ export async function startStandin({ port = 0, seed = true, origins = [], host =
       faults.clear();
       Object.assign(state, seedState(seed), seedWorkspaceState(), seedPrinterState(), seedFlowState(), seedFlowDraftState(), seedBalanceState(), seedRunState());
       seedCollectionState(state, seed);
+      seedCollaborationState(state);
       identity.reset();
       live.reset();
     },

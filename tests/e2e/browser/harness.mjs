@@ -134,11 +134,14 @@ export async function startRun({ cloudApiUrl = (s) => s.apiUrl, buildEnv = () =>
      * A fresh context and page. `storage` is written to local storage before any page script;
      * `initScripts` stand in for outside products, `routes` ([pattern, handler] pairs) answer
      * requests in place of a server; `context` holds Playwright's context options (`locale`,
-     * `timezoneId`, ...). Uncaught page errors fail `check()`.
+     * `timezoneId`, ...); `beforeGoto(page)` runs before the first load (Playwright's clock is
+     * installed there). Uncaught page errors fail `check()`.
      */
-    async open(url, { storage = {}, initScripts = [], routes = [], context: contextOptions = {} } = {}) {
+    async open(url, { storage = {}, initScripts = [], routes = [], context: contextOptions = {}, beforeGoto = async () => {} } = {}) {
       const context = await browser.newContext(contextOptions);
       await context.addInitScript((entries) => {
+        // Pages without storage of their own (about:blank, data: addresses) get none.
+        if (!window.location.protocol.startsWith("http")) return;
         for (const [key, value] of Object.entries(entries)) localStorage.setItem(key, value);
       }, storage);
       for (const script of initScripts) await context.addInitScript(script);
@@ -146,6 +149,7 @@ export async function startRun({ cloudApiUrl = (s) => s.apiUrl, buildEnv = () =>
       const page = await context.newPage();
       const pageErrors = [];
       page.on("pageerror", (error) => pageErrors.push(error));
+      await beforeGoto(page);
       await page.goto(url);
       return {
         page,

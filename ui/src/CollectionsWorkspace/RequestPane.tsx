@@ -2,12 +2,17 @@
 // request's editor; or, for a selected collection or folder, its directory area.
 import { useState } from "react";
 import { displayName } from "../requests/model";
+import type { PresenceEntry } from "../gen/movrane/quelvar/v1/quelvar_pb.js";
+import { openThreadCount } from "./comments";
+import { useRequestComments } from "./CommentsDialog";
+import { restoreDeleted } from "./live";
+import { PresenceBar } from "./PresenceBar";
 import { RequestEditor } from "./editor/RequestEditor";
 import { requestChain } from "./editor/variables";
 import type { Context } from "./operations";
 import { RunnerDialog } from "./RunnerDialog";
 import { placeOf, useCollectionsStore } from "./store";
-import { runnerTexts } from "./strings";
+import { commentTexts, liveTexts, runnerTexts } from "./strings";
 import type { TreeData } from "./tree";
 
 const tabsLabel = "Open requests";
@@ -23,15 +28,20 @@ export interface RequestPaneProps {
   onHistory(id: string): void;
   /** The selected collection's or folder's name and directory tab, when no request is active. */
   directory: { name: string; tab: string; collectionId: string; folderId?: string } | null;
+  /** The others on the active request. */
+  presence: readonly PresenceEntry[];
+  onComments(id: string): void;
 }
 
-export function RequestPane({ context, tree, canWrite, saving, onActivate, onClose, onSave, onHistory, directory }: RequestPaneProps) {
+export function RequestPane({ context, tree, canWrite, saving, onActivate, onClose, onSave, onHistory, directory, presence, onComments }: RequestPaneProps) {
   const openTabs = useCollectionsStore((s) => s.openTabs);
   const drafts = useCollectionsStore((s) => s.drafts);
   const dirty = useCollectionsStore((s) => s.dirty);
   const bases = useCollectionsStore((s) => s.bases);
   const activeId = useCollectionsStore((s) => s.activeRequestId);
+  const deletedBy = useCollectionsStore((s) => s.deletedBy);
   const active = activeId !== null ? drafts[activeId] : undefined;
+  const comments = useRequestComments(active && bases[active.id] ? active.id : null);
   const [running, setRunning] = useState<{ collectionId: string; folderId?: string } | null>(null);
   const runCollection = running ? tree.collections.find((c) => c.id === running.collectionId) : undefined;
 
@@ -62,6 +72,22 @@ export function RequestPane({ context, tree, canWrite, saving, onActivate, onClo
       )}
       {active ? (
         <div className="request-body" role="tabpanel" data-request={active.id}>
+          <div className="request-head">
+            <PresenceBar others={presence} />
+            {bases[active.id] && (
+              <button type="button" className="comments-button" onClick={() => onComments(active.id)}>
+                {commentTexts.button(openThreadCount(comments.data ?? []))}
+              </button>
+            )}
+          </div>
+          {Object.hasOwn(deletedBy, active.id) && (
+            <div className="deleted-elsewhere" role="alert">
+              <span>{liveTexts.deletedBy(deletedBy[active.id])}</span>
+              <button type="button" disabled={!canWrite} onClick={() => void restoreDeleted(context, active.id)}>
+                {liveTexts.restore}
+              </button>
+            </div>
+          )}
           <RequestEditor
             draft={active}
             chain={requestChain(tree, placeOf(active.id))}
