@@ -1,17 +1,17 @@
 // What the Node benchmarks of interface modules share: one module of ui/src bundled by the
 // interface's own Vite settings and loaded here, and the median time of a few rounds.
-import { execFileSync } from "node:child_process";
 import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { fileURLToPath, pathToFileURL } from "node:url";
+import { ensureGenerated } from "../tests/lib/generated.mjs";
 
 const ui = fileURLToPath(new URL("../ui/", import.meta.url));
 
 /** The module at `entry` (a path below ui/) as a loaded ES module. */
 export async function bundleModule(entry, name) {
   const vite = await import(pathToFileURL(join(ui, "node_modules/vite/dist/node/index.js")).href);
-  execFileSync("npm", ["run", "--silent", "gen"], { cwd: ui, stdio: "inherit" });
+  ensureGenerated();
   const out = await vite.build({
     root: ui,
     configFile: join(ui, "vite.config.ts"),

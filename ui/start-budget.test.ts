@@ -1,7 +1,8 @@
 // @vitest-environment node
 // The start budget on real Vite builds of a small page: what counts as start (the entry, its
-// static imports and their styles, never a dynamic import), and a build over the budget fails.
-import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
+// static imports and their styles, never a dynamic import, never another page of the build), and
+// a build over the budget fails.
+import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, test } from "vitest";
@@ -20,19 +21,28 @@ beforeAll(() => {
     "shared.js": `export const shared = ${JSON.stringify("s".repeat(20_000))};\n`,
     "main.css": "body { color: teal; }\n",
     "later.js": `export function later() { return ${JSON.stringify("l".repeat(30_000))}; }\n`,
+    // A test page of an area, built beside the app by the tests' builds.
+    "area/testing/index.html": '<!doctype html><script type="module" src="/area/testing/page.js"></script>',
+    "area/testing/page.js": `document.title = ${JSON.stringify("p".repeat(40_000))};\n`,
   };
+  mkdirSync(join(dir, "area/testing"), { recursive: true });
   for (const [name, text] of Object.entries(files)) writeFileSync(join(dir, name), text);
 });
 
 afterAll(() => rmSync(dir, { recursive: true, force: true }));
 
-async function buildWith(limit: number): Promise<Rollup.RollupOutput> {
+async function buildWith(limit: number, pages = ["index.html"]): Promise<Rollup.RollupOutput> {
   const output = await build({
     root: dir,
     configFile: false,
     logLevel: "silent",
     plugins: [startBudget(limit)],
-    build: { write: false, minify: false, outDir: join(dir, "dist") },
+    build: {
+      write: false,
+      minify: false,
+      outDir: join(dir, "dist"),
+      rollupOptions: { input: Object.fromEntries(pages.map((page, i) => [`page${i}`, join(dir, page)])) },
+    },
   });
   return (Array.isArray(output) ? output[0] : output) as Rollup.RollupOutput;
 }
@@ -41,7 +51,7 @@ describe("start budget", () => {
   test("the start of a real build is the entry and its styles; a dynamic import stays out", async () => {
     const output = await buildWith(1_000_000);
     const bundle = Object.fromEntries(output.output.map((o) => [o.fileName, o]));
-    const start = startFiles(bundle as never);
+    const start = startFiles(bundle as never, join(dir, "index.html"));
     expect(start).not.toBeNull();
     const lazy = output.output.find((o) => o.type === "chunk" && o.code.includes('"lll'));
     expect(lazy).toBeDefined();
@@ -66,7 +76,18 @@ describe("start budget", () => {
       "later.js": chunk("later.js", "1".repeat(1000), ["b.js"]),
       "a.css": { type: "asset" as const, fileName: "a.css", source: "123" },
     };
-    expect(startFiles(bundle)).toEqual({ files: ["a.css", "a.js", "b.js", "index.js"], bytes: 10 });
+    expect(startFiles(bundle, "/app/index.html")).toEqual({ files: ["a.css", "a.js", "b.js", "index.js"], bytes: 10 });
+  });
+
+  test("in a build of several pages only the app's own index.html is weighed", async () => {
+    // The test page comes first and alone is over the limit; the app's start is under it.
+    const output = await buildWith(30_000, ["area/testing/index.html", "index.html"]);
+    const bundle = Object.fromEntries(output.output.map((o) => [o.fileName, o]));
+    const start = startFiles(bundle as never, join(dir, "index.html"));
+    expect(start!.bytes).toBeGreaterThan(20_000);
+    expect(start!.bytes).toBeLessThan(30_000);
+    const page = output.output.find((o) => o.type === "chunk" && o.code.includes('"ppp')) as Rollup.OutputChunk;
+    expect(start!.files).not.toContain(page.fileName);
   });
 
   test("a start over the budget fails the build with its size and the rule", async () => {
@@ -75,6 +96,6 @@ describe("start budget", () => {
   });
 
   test("a build without index.html, such as a library's, has no start to weigh", () => {
-    expect(startFiles({ "lib.js": { type: "chunk", fileName: "lib.js", code: "x", isEntry: true, facadeModuleId: "/src/lib.ts", imports: [] } })).toBeNull();
+    expect(startFiles({ "lib.js": { type: "chunk", fileName: "lib.js", code: "x", isEntry: true, facadeModuleId: "/src/lib.ts", imports: [] } }, "/src/index.html")).toBeNull();
   });
 });

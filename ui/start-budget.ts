@@ -1,6 +1,7 @@
 // The start bundle's budget: what index.html makes the browser fetch before the first screen (its
 // entry script, the chunks that script imports statically, and their styles), summed in bytes;
 // a build that goes over it fails with the figures.
+import { join } from "node:path";
 import type { Plugin } from "vite";
 
 interface Output {
@@ -24,10 +25,14 @@ function sizeOf(output: Output): number {
   return typeof body === "string" ? Buffer.byteLength(body) : body.byteLength;
 }
 
-/** The files the page `html` (an input's path ending in that name) loads at start; null when it is not built. */
-export function startFiles(bundle: Record<string, Output>, html = "/index.html"): StartFiles | null {
+/**
+ * The files the page `html` (the absolute path of an input page) loads at start; null when it is
+ * not built. A build of several pages (the tests' builds) has other index.html files below.
+ */
+export function startFiles(bundle: Record<string, Output>, html: string): StartFiles | null {
+  const wanted = html.replaceAll("\\", "/");
   const entry = Object.values(bundle).find(
-    (o) => o.type === "chunk" && o.isEntry && (o.facadeModuleId ?? "").replaceAll("\\", "/").endsWith(html),
+    (o) => o.type === "chunk" && o.isEntry && (o.facadeModuleId ?? "").replaceAll("\\", "/") === wanted,
   );
   if (!entry) return null;
   const files = new Set<string>();
@@ -47,11 +52,15 @@ export function startFiles(bundle: Record<string, Output>, html = "/index.html")
 
 /** Fails the build when index.html's start files weigh more than `limitBytes`. */
 export function startBudget(limitBytes: number): Plugin {
+  let root = "";
   return {
     name: "quelvar-start-budget",
     apply: "build",
+    configResolved(config) {
+      root = config.root;
+    },
     generateBundle(_options, bundle) {
-      const start = startFiles(bundle as unknown as Record<string, Output>);
+      const start = startFiles(bundle as unknown as Record<string, Output>, join(root, "index.html"));
       if (!start || start.bytes <= limitBytes) return;
       this.error(
         `The start bundle is ${start.bytes} bytes, over its budget of ${limitBytes} bytes (${start.files.join(", ")}). ` +

@@ -5,8 +5,7 @@ import { after, before, test } from "node:test";
 import { startStandin } from "../standin/standin.mjs";
 import { Harness } from "./lib/harness.mjs";
 import { signInWindow } from "./lib/session.mjs";
-import { programs } from "./lib/env.mjs";
-import { closeByWindowManager, waitForWindow, waitGone, windowPid } from "./lib/x11.mjs";
+import { waitForWindow } from "./lib/x11.mjs";
 import { demoWorkspace } from "../standin/handlers.mjs";
 
 let H;
@@ -61,14 +60,7 @@ test("a save from the desktop says client desktop; a restart brings back the req
   assert.deepEqual([save.request.client, save.request.request.url, save.headers["movrane-client"]], ["desktop", "https://api.example/desktop", "desktop"]);
 
   // Closed as a user closes it, so the page's storage is written out; then started again.
-  const pid = windowPid(windowId);
-  closeByWindowManager(windowId);
-  await waitGone(pid);
-  await H.driver.close();
-  await H.driver.open(programs.app);
-  await H.driver.setTimeouts();
-  await H.driver.waitFor("return document.readyState === 'complete';");
-  [windowId] = await waitForWindow();
+  windowId = await H.relaunch();
   await H.run(`history.replaceState(null, "", "/collections"); location.reload(); return true;`);
   await H.driver.waitFor(loaded);
   await H.driver.waitFor(`return document.querySelector('.request-body[data-request="${top.id}"]') !== null;`);

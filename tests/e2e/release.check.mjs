@@ -5,11 +5,15 @@ import { after, before, test } from "node:test";
 import { freshUser, programs } from "./lib/env.mjs";
 import { Driver } from "./lib/webdriver.mjs";
 import { sleep, waitForWindow, windowPid } from "./lib/x11.mjs";
+import { machineLock } from "../lib/machine-lock.mjs";
 
 let user;
 let driver;
+let releasePorts;
 
 before(async () => {
+  // The program's web agent takes the fixed agent ports, which every checkout on this machine shares.
+  releasePorts = await machineLock("web-agent-ports");
   user = freshUser();
   driver = await Driver.start(user.env, { ownBus: true });
 });
@@ -17,6 +21,7 @@ before(async () => {
 after(async () => {
   await driver?.quit();
   await user?.remove();
+  releasePorts?.();
 });
 
 test("--test-mode does not allow automation in a release build", async () => {

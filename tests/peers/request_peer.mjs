@@ -17,10 +17,17 @@
 //   /r307        307 to /echo
 //   /loop        302 to itself
 //   /cross?to=N  302 to http://localhost:N/echo
+//   /flaky       503 the first two times a URL (path and query) is asked for, then 200
+//   /missing     404
+//   /form        the form fields of the body, as busboy reads them, as JSON {fields, contentType}
 //   /__log       the recorded requests as JSON (not recorded itself); an entry gets `closed`
 //                when its connection is closed before the answer ended (the client went away)
 //   anything else  200 with the request as JSON
+import { createRequire } from "node:module";
 import { runAsProgram, serveLoopback } from "./serve.mjs";
+
+// busboy from the interface's one lock (ui/node_modules), as the stand-in takes its packages.
+const busboy = createRequire(new URL("../../ui/node_modules/", import.meta.url))("busboy");
 
 export const soapFault =
   '<?xml version="1.0" encoding="utf-8"?>\n<soap:Envelope xmlns:soap="http://schemas.xmlsoap.org/soap/envelope/"><soap:Body>' +
@@ -33,7 +40,7 @@ function later(res, ms, action) {
 
 export async function startRequestPeer() {
   const log = [];
-  const peer = { setCookies: [] };
+  const peer = { setCookies: [], asked: new Map() };
   const server = await serveLoopback((req, res, body) => {
     const path = new URL(req.url ?? "/", "http://peer").pathname;
     if (path === "/__log") {
@@ -52,7 +59,7 @@ export async function startRequestPeer() {
     res.on("close", () => {
       if (!res.writableEnded) entry.closed = true;
     });
-    if (!cookieRoute(path, entry, res, peer)) answer(path, entry, res);
+    if (!cookieRoute(path, entry, res, peer) && !runRoute(path, entry, res, peer, req, body)) answer(path, entry, res);
   });
   return Object.assign(peer, server, { log });
 }
@@ -90,6 +97,41 @@ function cookieRoute(path, entry, res, peer) {
     case "/cross":
       redirect(res, 302, `http://localhost:${new URL(entry.url, "http://peer").searchParams.get("to")}/echo`);
       return true;
+    default:
+      return false;
+  }
+}
+
+function runRoute(path, entry, res, peer, req, body) {
+  switch (path) {
+    case "/flaky": {
+      const times = (peer.asked.get(entry.url) ?? 0) + 1;
+      peer.asked.set(entry.url, times);
+      res.writeHead(times <= 2 ? 503 : 200, { "content-type": "text/plain" });
+      res.end(times <= 2 ? "busy" : "ok");
+      return true;
+    }
+    case "/missing":
+      res.writeHead(404, { "content-type": "text/plain" });
+      res.end("no such thing");
+      return true;
+    case "/form": {
+      const fields = [];
+      const reply = (status, value) => {
+        res.writeHead(status, { "content-type": "application/json" });
+        res.end(JSON.stringify(value));
+      };
+      try {
+        const reader = busboy({ headers: req.headers });
+        reader.on("field", (name, value) => fields.push([name, value]));
+        reader.on("close", () => reply(200, { fields, contentType: req.headers["content-type"] ?? "" }));
+        reader.on("error", (error) => reply(400, { error: String(error) }));
+        reader.end(body);
+      } catch (error) {
+        reply(400, { error: String(error) });
+      }
+      return true;
+    }
     default:
       return false;
   }

@@ -7,10 +7,12 @@ import { seedState, dataHandlers } from "./handlers.mjs";
 import { addRequestHandlers } from "./requests.mjs";
 import { freshIdentity, identityExtension } from "./identity.mjs";
 import { seedWorkspaceState, withWorkspaceHandlers } from "./workspaces.mjs";
+import { seedRunState, withRunHandlers } from "./runs.mjs";
 import { printerLive, seedPrinterState, withPrinterHandlers } from "./printers.mjs";
 import { seedBalanceState, withBalanceHandlers } from "./balances.mjs";
 import { seedCollectionState, tokenFor, withCollectionHandlers } from "./collections.mjs";
 import { seedDiagramState, withDiagramHandlers } from "./diagrams.mjs";
+import { collaborationControl, seedCollaborationState, withCollaborationHandlers } from "./collaboration.mjs";
 import { gmailAuthorizePage, seedFlowState, setGmailAttempt, withFlowHandlers } from "./flows.mjs";
 import { seedFlowDraftState, withFlowDraftHandlers } from "./flowDrafts.mjs";
 
@@ -45,8 +47,9 @@ export async function startStandin({ port = 0, seed = true, origins = [], host =
   const calls = [];
   /** "Service/Method" (short or full service name) -> fault; see `fault()`. */
   const faults = new Map();
-  const state = { ...seedState(seed), ...seedWorkspaceState(), ...seedPrinterState(), ...seedFlowState(), ...seedFlowDraftState(), ...seedBalanceState(), ...seedDiagramState() };
+  const state = { ...seedState(seed), ...seedWorkspaceState(), ...seedPrinterState(), ...seedFlowState(), ...seedFlowDraftState(), ...seedBalanceState(), ...seedRunState(), ...seedDiagramState() };
   seedCollectionState(state, seed);
+  seedCollaborationState(state);
   state.identity = freshIdentity();
   const identity = identityExtension(state);
 
@@ -98,7 +101,7 @@ export async function startStandin({ port = 0, seed = true, origins = [], host =
           state,
           withPrinterHandlers(
             state,
-            withCollectionHandlers(state, withWorkspaceHandlers(state, addRequestHandlers(dataHandlers(state), state, { streamHttp }))),
+            withRunHandlers(state, withCollaborationHandlers(state, withCollectionHandlers(state, withWorkspaceHandlers(state, addRequestHandlers(dataHandlers(state), state, { streamHttp }))))),
           ),
         ),
       ),
@@ -181,6 +184,10 @@ export async function startStandin({ port = 0, seed = true, origins = [], host =
       const { method, ...fault } = JSON.parse(body || "{}");
       handle.fault(method, fault);
       return json(200, {});
+    }
+    if (req.method === "POST") {
+      const answer = collaborationControl(state, path, JSON.parse(body || "{}"));
+      if (answer !== undefined) return json(200, answer);
     }
     json(404, { error: "unknown control route" });
   }
@@ -265,8 +272,9 @@ export async function startStandin({ port = 0, seed = true, origins = [], host =
     reset() {
       calls.length = 0;
       faults.clear();
-      Object.assign(state, seedState(seed), seedWorkspaceState(), seedPrinterState(), seedFlowState(), seedFlowDraftState(), seedBalanceState(), seedDiagramState());
+      Object.assign(state, seedState(seed), seedWorkspaceState(), seedPrinterState(), seedFlowState(), seedFlowDraftState(), seedBalanceState(), seedRunState(), seedDiagramState());
       seedCollectionState(state, seed);
+      seedCollaborationState(state);
       identity.reset();
       live.reset();
     },

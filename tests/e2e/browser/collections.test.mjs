@@ -43,6 +43,15 @@ async function seedTree() {
   return { shop, other, users, admin, list: await save("List users", users.id, "https://api.example/users"), grant: await save("Grant role", admin.id, "https://api.example/grant") };
 }
 
+/**
+ * Keeps the change feed from telling the page about Bea's writes (it polls and fails quietly), so a
+ * test sees what the save or create itself does with a change the page has not loaded.
+ */
+function quietFeed() {
+  run.standin.fault("WatchChanges", { code: "Unimplemented", message: "not here" });
+  run.standin.fault("ListChanges", { code: "Unavailable", message: "not now" });
+}
+
 const status = (page) => page.textContent(".collections-status");
 const waitStatus = (page, text) => page.waitForFunction((want) => document.querySelector(".collections-status")?.textContent === want, text);
 const row = (page, kind, id) => page.locator(`.tree-row[data-node-kind="${kind}"][data-node-id="${id}"]`);
@@ -95,6 +104,7 @@ describe("creating", () => {
   });
 
   it("a name the server refuses as a duplicate is tried once more with the time", async () => {
+    quietFeed();
     const page = await open();
     // Made behind the page's back, so the page's list does not know the name yet.
     await as("bea@quelvar.example", "CreateCollection", { ...org, name: "New collection" });
@@ -143,6 +153,7 @@ describe("drag and drop", () => {
 
 describe("saving with another user's changes", () => {
   it("Bea's rename and my URL change are merged, and the message names her fields", async () => {
+    quietFeed();
     const { list } = await seedTree();
     const page = await open();
     await expandAll(page);
@@ -157,6 +168,7 @@ describe("saving with another user's changes", () => {
   });
 
   it("both changed the URL: the conflict dialog asks for a side and saves against Bea's version", async () => {
+    quietFeed();
     const { list } = await seedTree();
     const page = await open();
     await expandAll(page);
@@ -309,6 +321,7 @@ describe("readable in every theme", () => {
   }
 
   it("the tree's methods, the conflict dialog and a refused rename in the status line", async () => {
+    quietFeed();
     const { list } = await seedTree();
     const page = await open();
     await expandAll(page);

@@ -6,7 +6,7 @@ import { createServer } from "node:http";
 import { join } from "node:path";
 import { freshUser, programs } from "./env.mjs";
 import { Driver } from "./webdriver.mjs";
-import { run, sleep, waitForWindow } from "./x11.mjs";
+import { closeByWindowManager, run, sleep, waitForWindow, waitGone, windowPid } from "./x11.mjs";
 
 export const recordedSchemes = ["http", "https", "mailto", "tel"];
 // WebDriver's key values of the modifier keys.
@@ -155,6 +155,20 @@ export class Harness {
       await sleep(100);
     }
     throw new Error("the program did not end");
+  }
+
+  // Closes the window as a user does (so WebKit writes the page's storage out), then starts the
+  // program again for the same user under the same WebDriver; answers the new window's id.
+  async relaunch(program = programs.app) {
+    const [id] = await waitForWindow();
+    const pid = windowPid(id);
+    closeByWindowManager(id);
+    await waitGone(pid);
+    await this.driver.close();
+    await this.driver.open(program);
+    await this.driver.setTimeouts();
+    await this.driver.waitFor("return document.readyState === 'complete';");
+    return (await waitForWindow())[0];
   }
 
   // Ends the program; with `keepUser` its homes stay for a relaunch, and the caller removes them.

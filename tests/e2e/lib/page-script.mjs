@@ -1,16 +1,16 @@
 // Interface modules as one classic script for a real page (the desktop window through WebDriver,
 // Chromium through playwright): a testing entry of ui/src built with the interface's own build
 // settings, the cloud address given.
-import { execFileSync } from "node:child_process";
 import { join } from "node:path";
 import { fileURLToPath } from "node:url";
+import { ensureGenerated } from "../../lib/generated.mjs";
 
 const ui = fileURLToPath(new URL("../../../ui/", import.meta.url));
 
 /** `entry` relative to ui/, `name` the global the script's build names. */
 export async function buildPageScript(entry, name, { cloudApiUrl = "https://api.quelvar.example" } = {}) {
   const vite = await import(new URL("node_modules/vite/dist/node/index.js", `file://${ui}`).href);
-  execFileSync("npm", ["run", "--silent", "gen"], { cwd: ui, stdio: "inherit" });
+  ensureGenerated();
   const saved = process.env.QUELVAR_CLOUD_API_URL;
   process.env.QUELVAR_CLOUD_API_URL = cloudApiUrl;
   try {

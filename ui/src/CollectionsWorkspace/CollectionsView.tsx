@@ -22,10 +22,14 @@ import { useRail } from "../shell/useRail";
 import { collectionsPath, isUuid, parse, workspacePath } from "./routes";
 import type { WorkspaceViewProps } from "../shell/workspace";
 import type { ActionHost } from "./actions";
+import { CommentsDialog } from "./CommentsDialog";
 import { ConflictDialog } from "./ConflictDialog";
-import { queryKeys, useTree } from "./data";
+import { DiagnosticsDrawer } from "./DiagnosticsDrawer";
+import { environmentsQuery, queryKeys, useTree } from "./data";
 import { defaultTab, editorTabFor } from "./editor/tabs";
 import { HistoryDialog } from "./HistoryDialog";
+import { followStored, useChangeFeed } from "./live";
+import { usePresence } from "./presence";
 import { openingFor, sharedItem } from "./opening";
 import {
   type Context,
@@ -41,6 +45,10 @@ import {
   saveResolved,
 } from "./operations";
 import { RenameDialog } from "./RenameDialog";
+import { registerShortcut, handleKey, shortcutsHeld, usesCmd } from "./shortcuts";
+import { ShortcutsDialog } from "./ShortcutsDialog";
+import { shownTabs } from "./editor/registry";
+import { ShareDialog } from "./ShareDialog";
 import { TrashDialog } from "./TrashDialog";
 import { RequestPane } from "./RequestPane";
 import {
@@ -51,7 +59,10 @@ import {
   openTab,
   putDraft,
   reportServerError,
+  restoreUnsaved,
   selectItem,
+  setActiveTab,
+  setDrawer,
   setStatus,
   setTarget,
   storedView,
@@ -69,7 +80,13 @@ import "./collections.css";
 
 
 
-type Dialog = { kind: "rename"; item: TreeItem; name: string } | { kind: "history"; request: Request } | { kind: "trash" } | null;
+type Dialog =
+  | { kind: "rename"; item: TreeItem; name: string }
+  | { kind: "history"; request: Request }
+  | { kind: "trash" }
+  | { kind: "share"; item: TreeItem; name: string }
+  | { kind: "comments"; id: string }
+  | null;
 
 function useEnvironmentLists(organizationId: string, workspaceId: string): void {
   const enabled = organizationId !== "" && workspaceId !== "";
@@ -78,11 +95,7 @@ function useEnvironmentLists(organizationId: string, workspaceId: string): void 
     queryFn: async () => (await quelvarClient().listEnvironmentGroups({ organizationId, workspaceId })).groups,
     enabled,
   });
-  useQuery({
-    queryKey: queryKeys.environments(organizationId, workspaceId),
-    queryFn: async () => (await quelvarClient().listEnvironments({ organizationId, workspaceId, groupId: "" })).environments,
-    enabled,
-  });
+  useQuery(environmentsQuery(organizationId, workspaceId));
 }
 
 function wantedFromAddress(workspaceId: string): { kind: string; id: string; tab: string } | null {
@@ -93,6 +106,7 @@ function wantedFromAddress(workspaceId: string): { kind: string; id: string; tab
 
 export default function CollectionsView({ workspaceId }: WorkspaceViewProps) {
   const organizationId = useSession((s) => s.session?.organizationId ?? "");
+  const userId = useSession((s) => s.session?.user.id ?? "");
   const client = useQueryClient();
   const context: Context = useMemo(() => ({ client, organizationId, workspaceId }), [client, organizationId, workspaceId]);
   useLayoutEffect(() => enterWorkspace(organizationId, workspaceId), [organizationId, workspaceId]);
@@ -100,6 +114,8 @@ export default function CollectionsView({ workspaceId }: WorkspaceViewProps) {
   const current = state.organizationId === organizationId && state.workspaceId === workspaceId;
   const tree = useTree(organizationId, workspaceId);
   useEnvironmentLists(organizationId, workspaceId);
+  useChangeFeed(context, userId);
+  const presence = usePresence(context, userId, current ? state.activeRequestId : null, current && state.activeRequestId !== null && state.dirty[state.activeRequestId] === true);
   const [search, setSearch] = useState("");
   const [filter, setFilter] = useState<TreeFilter>("all");
   const [dialog, setDialog] = useState<Dialog>(null);
@@ -115,6 +131,16 @@ export default function CollectionsView({ workspaceId }: WorkspaceViewProps) {
     markLoaded(opening.patch);
     if (opening.message) setStatus(opening.message, "info");
   }, [current, state.loaded, state.drafts, state.bases, tree.settled, tree.data, workspaceId]);
+
+  // The last session's unsaved drafts come back once the tree has loaded without errors.
+  useEffect(() => {
+    if (current && state.loaded && !state.unsavedRestored && tree.settled && tree.errors.length === 0) restoreUnsaved(tree.data);
+  }, [current, state.loaded, state.unsavedRestored, tree.settled, tree.errors.length, tree.data]);
+
+  // Open requests follow what others saved since they were opened.
+  useEffect(() => {
+    if (current && state.loaded) followStored([...tree.data.requests.values()].flat(), organizationId);
+  }, [current, state.loaded, tree.data, organizationId]);
 
   // A failed list leaves the tree as it was, and says so.
   const reported = useRef(new Set<unknown>());
@@ -216,6 +242,7 @@ export default function CollectionsView({ workspaceId }: WorkspaceViewProps) {
       } else selectItem({ kind: item.kind, id: item.id }, placeOf(item).collectionId, "Overview");
     },
     remove: (item) => void confirmDelete(item),
+    share: (item) => setDialog({ kind: "share", item, name: displayName(nameOf(item)) }),
     mayOpen: (moduleId) => mayShow(moduleId, rail),
     place: () => ({ organizationId, workspaceId }),
     nameOf,
@@ -246,6 +273,50 @@ export default function CollectionsView({ workspaceId }: WorkspaceViewProps) {
 
   const onDrop = (item: DragItem, target: DropTarget) => void performMove(context, movePlan(item, target, index));
 
+  // The keys: the latest actions, read when a key comes.
+  const [helpOpen, setHelpOpen] = useState(false);
+  const keyActions = useRef({ save, duplicate: host.duplicate, helpOpen });
+  keyActions.current = { save, duplicate: host.duplicate, helpOpen };
+  useEffect(() => {
+    const focusSelect = (selector: string) => {
+      const field = document.querySelector<HTMLInputElement | HTMLTextAreaElement>(selector);
+      field?.focus();
+      field?.select();
+    };
+    const active = () => useCollectionsStore.getState().activeRequestId;
+    const taken = [
+      registerShortcut("search", () => focusSelect(".collections .tree-search input")),
+      registerShortcut("url", () => focusSelect(".collections .request-line textarea, .collections .request-line input")),
+      registerShortcut("clone", () => {
+        const id = active();
+        if (id !== null) keyActions.current.duplicate({ kind: "request", id });
+      }),
+      registerShortcut("save", () => {
+        const id = active();
+        if (id !== null && canWrite()) void keyActions.current.save(id);
+      }),
+      registerShortcut("diagnostics", () => setDrawer(!useCollectionsStore.getState().drawerOpen)),
+    ];
+    const onKey = (event: KeyboardEvent) => {
+      const handled = handleKey(event, {
+        blocked: () => keyActions.current.helpOpen || shortcutsHeld(),
+        openHelp: () => setHelpOpen(true),
+        openTab: (at) => {
+          const id = active();
+          const draft = id !== null ? useCollectionsStore.getState().drafts[id] : undefined;
+          const tab = draft ? shownTabs(draft.protocol)[at] : undefined;
+          if (tab !== undefined) setActiveTab(tab);
+        },
+      });
+      if (handled) event.preventDefault();
+    };
+    document.addEventListener("keydown", onKey);
+    return () => {
+      document.removeEventListener("keydown", onKey);
+      for (const release of taken) release();
+    };
+  }, []);
+
   if (!current) return null;
   if (state.notFound) {
     return (
@@ -266,7 +337,14 @@ export default function CollectionsView({ workspaceId }: WorkspaceViewProps) {
   }
 
   const selectedScope = state.activeRequestId === null ? state.selectedItem : null;
-  const directory = selectedScope ? { name: nameOf(selectedScope), tab: state.directoryTab } : null;
+  const directory = selectedScope
+    ? {
+        name: nameOf(selectedScope),
+        tab: state.directoryTab,
+        collectionId: placeOf(selectedScope).collectionId,
+        folderId: selectedScope.kind === "folder" ? selectedScope.id : undefined,
+      }
+    : null;
   const pending = state.conflictDialogFor ? state.conflicts[state.conflictDialogFor] : undefined;
   const topTarget = () => ({ collectionId: state.selectedCollectionId ?? tree.data.collections[0]?.id ?? "", folderId: "" });
 
@@ -333,8 +411,11 @@ export default function CollectionsView({ workspaceId }: WorkspaceViewProps) {
             if (base) setDialog({ kind: "history", request: base });
           }}
           directory={directory}
+          presence={presence}
+          onComments={(id) => setDialog({ kind: "comments", id })}
         />
       </main>
+      <DiagnosticsDrawer />
       <footer className="collections-status" role="status" data-tone={state.status.tone}>
         {state.status.text}
       </footer>
@@ -343,6 +424,19 @@ export default function CollectionsView({ workspaceId }: WorkspaceViewProps) {
       )}
       {dialog?.kind === "history" && <HistoryDialog request={dialog.request} onClose={() => setDialog(null)} />}
       {dialog?.kind === "trash" && <TrashDialog context={context} onClose={() => setDialog(null)} />}
+      {helpOpen && (
+        <ShortcutsDialog
+          cmd={usesCmd(navigator.platform, navigator.userAgent)}
+          tabs={state.activeRequestId !== null && state.drafts[state.activeRequestId] ? shownTabs(state.drafts[state.activeRequestId].protocol) : []}
+          onClose={() => setHelpOpen(false)}
+        />
+      )}
+      {dialog?.kind === "comments" && (
+        <CommentsDialog requestId={dialog.id} currentVersion={state.bases[dialog.id]?.version ?? 0n} onClose={() => setDialog(null)} />
+      )}
+      {dialog?.kind === "share" && (
+        <ShareDialog kind={dialog.item.kind} id={dialog.item.id} name={dialog.name} workspaceId={workspaceId} onClose={() => setDialog(null)} />
+      )}
       {pending && state.conflictDialogFor && (
         <ConflictDialog
           pending={pending}

@@ -1,10 +1,18 @@
 // The right side of the workspace: the open request tabs with their unsaved marks and the active
 // request's editor; or, for a selected collection or folder, its directory area.
+import { useState } from "react";
 import { displayName } from "../requests/model";
+import type { PresenceEntry } from "../gen/movrane/quelvar/v1/quelvar_pb.js";
+import { openThreadCount } from "./comments";
+import { useRequestComments } from "./CommentsDialog";
+import { restoreDeleted } from "./live";
+import { PresenceBar } from "./PresenceBar";
 import { RequestEditor } from "./editor/RequestEditor";
 import { requestChain } from "./editor/variables";
 import type { Context } from "./operations";
+import { RunnerDialog } from "./RunnerDialog";
 import { placeOf, useCollectionsStore } from "./store";
+import { commentTexts, liveTexts, runnerTexts } from "./strings";
 import type { TreeData } from "./tree";
 
 const tabsLabel = "Open requests";
@@ -19,16 +27,23 @@ export interface RequestPaneProps {
   onSave(id: string): void;
   onHistory(id: string): void;
   /** The selected collection's or folder's name and directory tab, when no request is active. */
-  directory: { name: string; tab: string } | null;
+  directory: { name: string; tab: string; collectionId: string; folderId?: string } | null;
+  /** The others on the active request. */
+  presence: readonly PresenceEntry[];
+  onComments(id: string): void;
 }
 
-export function RequestPane({ context, tree, canWrite, saving, onActivate, onClose, onSave, onHistory, directory }: RequestPaneProps) {
+export function RequestPane({ context, tree, canWrite, saving, onActivate, onClose, onSave, onHistory, directory, presence, onComments }: RequestPaneProps) {
   const openTabs = useCollectionsStore((s) => s.openTabs);
   const drafts = useCollectionsStore((s) => s.drafts);
   const dirty = useCollectionsStore((s) => s.dirty);
   const bases = useCollectionsStore((s) => s.bases);
   const activeId = useCollectionsStore((s) => s.activeRequestId);
+  const deletedBy = useCollectionsStore((s) => s.deletedBy);
   const active = activeId !== null ? drafts[activeId] : undefined;
+  const comments = useRequestComments(active && bases[active.id] ? active.id : null);
+  const [running, setRunning] = useState<{ collectionId: string; folderId?: string } | null>(null);
+  const runCollection = running ? tree.collections.find((c) => c.id === running.collectionId) : undefined;
 
   return (
     <section className="request-pane">
@@ -57,6 +72,22 @@ export function RequestPane({ context, tree, canWrite, saving, onActivate, onClo
       )}
       {active ? (
         <div className="request-body" role="tabpanel" data-request={active.id}>
+          <div className="request-head">
+            <PresenceBar others={presence} />
+            {bases[active.id] && (
+              <button type="button" className="comments-button" onClick={() => onComments(active.id)}>
+                {commentTexts.button(openThreadCount(comments.data ?? []))}
+              </button>
+            )}
+          </div>
+          {Object.hasOwn(deletedBy, active.id) && (
+            <div className="deleted-elsewhere" role="alert">
+              <span>{liveTexts.deletedBy(deletedBy[active.id])}</span>
+              <button type="button" disabled={!canWrite} onClick={() => void restoreDeleted(context, active.id)}>
+                {liveTexts.restore}
+              </button>
+            </div>
+          )}
           <RequestEditor
             draft={active}
             chain={requestChain(tree, placeOf(active.id))}
@@ -72,8 +103,21 @@ export function RequestPane({ context, tree, canWrite, saving, onActivate, onClo
         <div className="directory-area">
           <h2>{directory.name}</h2>
           <p className="directory-tab">{directory.tab}</p>
+          <button type="button" className="primary" onClick={() => setRunning({ collectionId: directory.collectionId, folderId: directory.folderId })}>
+            {runnerTexts.open}
+          </button>
         </div>
       ) : null}
+      {running && runCollection && (
+        <RunnerDialog
+          context={context}
+          collection={runCollection}
+          folderId={running.folderId}
+          folders={tree.folders.get(runCollection.id) ?? []}
+          requests={tree.requests.get(runCollection.id) ?? []}
+          onClose={() => setRunning(null)}
+        />
+      )}
     </section>
   );
 }

@@ -40,6 +40,7 @@ export interface ActionHost {
   duplicate(item: TreeItem): void;
   settings(item: TreeItem): void;
   remove(item: TreeItem): void;
+  share(item: TreeItem): void;
   /** Whether the shell may open a module now (it is on the rail). */
   mayOpen(moduleId: string): boolean;
   /** The organisation and workspace the tree shows. */
@@ -89,5 +90,6 @@ registerAction({
 registerAction({ id: "new-folder", label: actionTexts["new-folder"], writes: true, appliesTo: any, perform: (item, host) => host.newFolder(item) });
 // Other items are downloaded, which the export issue builds.
 registerAction({ id: "duplicate", label: actionTexts.duplicate, writes: false, appliesTo: (item) => item.kind === "request", perform: (item, host) => host.duplicate(item) });
+registerAction({ id: "share", label: actionTexts.share, writes: false, appliesTo: any, perform: (item, host) => host.share(item) });
 registerAction({ id: "settings", label: actionTexts.settings, writes: false, appliesTo: any, perform: (item, host) => host.settings(item) });
 registerAction({ id: "delete", label: actionTexts.delete, writes: true, appliesTo: any, perform: (item, host) => host.remove(item) });

@@ -15,6 +15,15 @@ export const queryKeys = {
   revisions: (requestId: string) => ["quelvar", "request-revisions", requestId] as const,
 };
 
+/** The workspace's environments, as the view and the runner dialog read them. */
+export function environmentsQuery(organizationId: string, workspaceId: string) {
+  return {
+    queryKey: queryKeys.environments(organizationId, workspaceId),
+    queryFn: async () => (await quelvarClient().listEnvironments({ organizationId, workspaceId, groupId: "" })).environments,
+    enabled: organizationId !== "" && workspaceId !== "",
+  };
+}
+
 export interface TreeLoad {
   data: TreeData;
   /** Every list has answered once (or failed). */

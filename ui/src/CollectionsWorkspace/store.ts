@@ -8,6 +8,9 @@ import type { RequestDraft } from "../requests/model";
 import { type ConsoleEntry, type Issue, issueOf } from "./issues";
 import { userTextOf } from "../server/errors";
 import { issueTexts, treeTexts } from "./strings";
+import { type DrawerTab, type TerminalEntry, firstTerminalEntry } from "./drawer";
+import type { TreeData } from "./tree";
+import { entriesOf, readUnsaved, restorePlan, restoredMessage, writeUnsaved } from "./unsaved";
 import { type ScriptScope, type StoredView, defaultDirectoryTab, readView, writeView } from "./viewState";
 
 export interface Target {
@@ -58,6 +61,13 @@ export interface CollectionsState {
   issues: Issue[];
   /** Globals that script runs set; the earliest layer of the values a send resolves with. */
   scriptGlobals: Record<string, string>;
+  /** Open requests another user deleted: id -> that user's name. */
+  deletedBy: Record<string, string>;
+  /** The last session's unsaved drafts were restored (or there were none): from now on they are written. */
+  unsavedRestored: boolean;
+  drawerOpen: boolean;
+  drawerTab: DrawerTab;
+  terminal: TerminalEntry[];
 }
 
 export const maxConsoleEntries = 200;
@@ -87,6 +97,11 @@ function fresh(organizationId: string, workspaceId: string): CollectionsState {
     console: [],
     issues: [],
     scriptGlobals: {},
+    deletedBy: {},
+    unsavedRestored: false,
+    drawerOpen: true,
+    drawerTab: "Console",
+    terminal: [firstTerminalEntry(new Date().toISOString())],
   };
 }
 
@@ -145,6 +160,18 @@ export function reportServerError(message: string, error: unknown, code = "MOVRA
   setStatus(shown, "error");
   addConsoleEntry({ at: new Date().toISOString(), level: "error", source: issueTexts.backend, message, detail: shown });
   addIssue(issueOf(message, error, code));
+}
+
+export function setDrawer(open: boolean, tab?: DrawerTab): void {
+  set({ drawerOpen: open, ...(tab ? { drawerTab: tab } : {}) });
+}
+
+export function clearConsole(): void {
+  set({ console: [] });
+}
+
+export function clearIssues(): void {
+  set({ issues: [] });
 }
 
 // Tabs and drafts
@@ -244,6 +271,16 @@ export function placeOf(id: string): Target | null {
   return base ? { collectionId: base.collectionId, folderId: base.folderId } : null;
 }
 
+/** Marks an open request as deleted by someone else, or clears the mark (name null). */
+export function markDeletedBy(id: string, name: string | null): void {
+  const deletedBy = { ...get().deletedBy };
+  if (name === null) {
+    if (!Object.hasOwn(deletedBy, id)) return;
+    delete deletedBy[id];
+  } else deletedBy[id] = name;
+  set({ deletedBy });
+}
+
 export function setScriptGlobals(globals: Record<string, string>): void {
   set({ scriptGlobals: { ...globals } });
 }
@@ -297,6 +334,44 @@ useCollectionsStore.subscribe((state) => {
   lastWritten = text;
   writeView(state.organizationId, state.workspaceId, view);
 });
+
+// The unsaved drafts, once the last session's are back (never before: that would wipe them).
+let lastDrafts = "";
+useCollectionsStore.subscribe((state) => {
+  if (!state.loaded || !state.unsavedRestored) {
+    lastDrafts = "";
+    return;
+  }
+  const key = JSON.stringify([state.organizationId, state.workspaceId, state.drafts, state.dirty, state.openTabs, state.targets]);
+  if (key === lastDrafts) return;
+  lastDrafts = key;
+  writeUnsaved(state.organizationId, state.workspaceId, entriesOf(state, new Date().toISOString()));
+});
+
+/** Brings back the last session's unsaved drafts onto the loaded tree, once. */
+export function restoreUnsaved(tree: TreeData): void {
+  const state = get();
+  if (!state.loaded || state.unsavedRestored) return;
+  const plan = restorePlan(readUnsaved(state.organizationId, state.workspaceId), tree);
+  if (plan.ids.length === 0) {
+    set({ unsavedRestored: true });
+    return;
+  }
+  const openTabs = [...state.openTabs, ...plan.newIds.filter((id) => !state.openTabs.includes(id))];
+  const dirty = { ...state.dirty };
+  for (const id of plan.ids) dirty[id] = true;
+  set({
+    unsavedRestored: true,
+    drafts: { ...state.drafts, ...plan.drafts },
+    bases: { ...state.bases, ...plan.bases },
+    targets: { ...state.targets, ...plan.targets },
+    dirty,
+    openTabs,
+    activeRequestId: state.activeRequestId ?? openTabs[openTabs.length - 1] ?? null,
+  });
+  const message = restoredMessage(plan);
+  if (message) setStatus(message, "info");
+}
 
 export function markLoaded(patch: Partial<CollectionsState>): void {
   set({ ...patch, loaded: true });

@@ -1,6 +1,7 @@
 // The Collections workspace's texts: the route problems and the request redirect, the tree,
-// creating, renaming, moving and deleting, saving with its merge and conflict dialog, History, Trash
-// and the error record.
+// creating, renaming, moving and deleting, saving with its merge and conflict dialog, History, Trash,
+// the error record, and the collaboration: live changes, presence, sharing, comments, restored
+// drafts, the diagnostics drawer and the shortcuts.
 import { countOf } from "../shell/strings";
 
 export const texts = {
@@ -108,6 +109,7 @@ export const actionTexts = {
   "new-request": "New request",
   "new-folder": "New folder",
   duplicate: "Duplicate",
+  share: "Share",
   settings: "Settings",
   delete: "Delete",
 } as Record<string, string>;
@@ -250,4 +252,130 @@ export const issueTexts = {
   duplicateName: "A collection with this name already exists in the current organization. Choose another name or use the generated unique name.",
   notAvailable: "The frontend called a Quelvar RPC method that the running backend does not expose. Restart the backend after the latest code changes.",
   otherFailure: "The operation failed. Check the detailed backend message below and retry after fixing the cause.",
+} as const;
+
+export const liveTexts = {
+  deletedBy: (name: string) => `Deleted by ${name}.`,
+  restore: "Restore",
+  notInTrash: "This request is no longer in the trash.",
+  restoreFailed: "Restore request failed",
+} as const;
+
+export const presenceTexts = {
+  someone: "Someone",
+  editing: (names: readonly string[]) => `${names.join(", ")} ${names.length === 1 ? "is" : "are"} editing this request`,
+  open: (names: readonly string[]) => `${names.join(", ")} ${names.length === 1 ? "has" : "have"} this request open`,
+  hint: (name: string, state: "editing" | "viewing", client: string) => `${name} is ${state} this (${client})`,
+  more: (n: number) => `+${n}`,
+  label: "Others on this request",
+} as const;
+
+export const shareTexts = {
+  title: (kind: string) => `Share ${kind}`,
+  link: "Link",
+  embed: "Embed code",
+  copy: "Copy",
+  copied: (what: string) => `${what} copied.`,
+  copyFailed: "Copy failed. Select the text manually.",
+  creating: "Creating the share link...",
+  failed: "Share link could not be created.",
+  publicSentence: "Anyone with this link can view this read-only request. Secrets are masked.",
+  signInSentence: "Viewers sign in inside the frame and must have access to the shared workspace.",
+  close: "Close",
+} as const;
+
+export const commentTexts = {
+  title: "Comments",
+  button: (open: number) => (open > 0 ? `Comments ${open}` : "Comments"),
+  blank: "Write something first.",
+  tooLong: "A comment can be up to 5000 characters.",
+  currentVersion: "on the current version",
+  onVersion: (n: bigint | number) => `on version ${n}`,
+  edited: "edited",
+  loadFailed: "Could not load the comments.",
+  postFailed: "Could not post the comment.",
+  changeFailed: "Could not change the thread.",
+  placeholder: "Write a comment",
+  replyPlaceholder: "Write a reply",
+  post: "Post",
+  reply: "Reply",
+  edit: "Edit",
+  save: "Save",
+  cancel: "Cancel",
+  delete: "Delete",
+  resolve: "Resolve",
+  reopen: "Reopen",
+  showResolved: "Show resolved threads",
+  empty: "No comments yet.",
+  loading: "Loading comments...",
+  close: "Close",
+  hint: (mod: string) => `${mod} Enter posts`,
+} as const;
+
+export const unsavedTexts = {
+  restored: (n: number) => (n === 1 ? "Restored 1 unsaved request from your last session." : `Restored ${n} unsaved requests from your last session.`),
+  secretsLeftOut: " Secret values you had typed were not kept: enter them again.",
+} as const;
+
+export const drawerTexts = {
+  open: "Open diagnostics drawer",
+  close: "Close diagnostics drawer",
+  label: "Diagnostics",
+  clear: "Clear",
+  clearTitle: (tab: string) => `Clear ${tab.toLowerCase()}`,
+  consoleEmpty: "No console entries yet. Send a request or save a tree change to see runtime events here.",
+  networkTitle: "Network requests",
+  networkColumns: ["Method", "Status", "Domain", "Path", "Time", "Duration", "Size"],
+  networkEmpty: "No network entries yet. Send a request to inspect method, status, domain, path, time, duration, and size.",
+  latestDuration: "Latest duration",
+  latestSize: "Latest size",
+  averageDuration: "Average duration",
+  successful: "Successful requests",
+  terminalStart: ["$ movrane request run --active", "Workspace terminal ready.", "Use this panel for generated commands, local tools, and future integrated shell sessions."],
+  terminalEmpty: "No terminal entries. Generated commands and integrated shell output will appear here.",
+  issuesEmpty: "No issues. Validation errors, failed RPC calls, and import warnings will appear here.",
+} as const;
+
+export const shortcutTexts = {
+  kicker: "Keyboard",
+  title: "Shortcuts",
+  close: "Close keyboard shortcuts",
+  search: "Focus collection search",
+  url: "Focus request URL or target",
+  send: "Send or invoke the active request",
+  clone: "Clone the active request",
+  save: "Save the active request or collection part",
+  variables: "Open request variables",
+  diagnostics: "Open console, network, performance, terminal, and issues",
+  openTab: (tab: string) => `Open ${tab}`,
+  openTabAny: "Open the editor tab at that place",
+  altDigits: "Alt 1 to Alt 9",
+  help: "Show keyboard shortcuts",
+  escape: "Close the current popup or dialog",
+} as const;
+
+export const runnerTexts = {
+  open: "Run",
+  title: (target: string) => `Run ${target}`,
+  environment: "Environment",
+  noEnvironment: "No environment",
+  iterations: "Iterations",
+  iterationsFromData: (n: number) => `Iterations (fixed to the ${n} rows of the data file)`,
+  delay: "Delay between requests (ms)",
+  dataFile: "Iteration data file (CSV or JSON)",
+  stopOnFailure: "Stop on first failure",
+  saveToHistory: "Save to Runs history",
+  run: "Run",
+  running: "Running…",
+  stop: "Stop",
+  close: "Close",
+  results: "Results",
+  noRequests: "Nothing to run: this has no HTTP, GraphQL, gRPC, MCP or SOAP requests.",
+  skipped: (n: number) => `${n} request(s) of other protocols are not run.`,
+  summary: (passed: number, total: number, failed: number, errors: number, ms: number) => `${passed}/${total} passed · ${failed} failed · ${errors} errors · ${ms} ms`,
+  stoppedEarly: "Stopped early.",
+  saved: "Saved to the Runs history.",
+  downloadJson: "Download JSON",
+  downloadXml: "Download JUnit XML",
+  downloadHtml: "Download HTML",
 } as const;

@@ -1,5 +1,5 @@
 // Page storage that never throws: storage that is missing or refuses access reads as absent and
-// writes to it are skipped (and say so), so a locked-down browser still gets a working interface.
+// a write to it reports that it did not take, so a locked-down browser still gets a working interface.
 
 type Area = "localStorage" | "sessionStorage";
 
@@ -30,7 +30,7 @@ export function readStoredJson(key: string, which: Area = "localStorage"): unkno
   }
 }
 
-/** Whether the value was kept: false when storage is missing, full or refused. */
+/** Whether the value was stored: false when storage is missing, full or refused. */
 export function writeStored(key: string, value: string, which: Area = "localStorage"): boolean {
   const storage = area(which);
   if (!storage) return false;

@@ -72,6 +72,8 @@ export interface Flow {
   triggerLabel: string;
   updatedLabel: string;
   ownerInitials: string;
+  /** When the flow was last made, changed or opened here (ISO time); kept locally, never sent to the server. */
+  touchedAt?: string;
 }
 
 export const inputPort = "input";
@@ -255,7 +257,29 @@ export function readFlow(value: unknown, defaultName: string = modelTexts.untitl
     stats: readStats(value.stats),
     ...readLabels(value, status, nodes),
     updatedLabel: text(value.updatedLabel) ?? "",
+    ...(typeof value.touchedAt === "string" ? { touchedAt: value.touchedAt } : {}),
   };
 }
 
 export const readFlows = (value: unknown): Flow[] => list(value, (item) => readFlow(item));
+
+/** A flow with no steps and every label at its default. */
+export function emptyFlow(name: string, id = `flow:${newUuid()}`): Flow {
+  return {
+    id,
+    name,
+    description: "",
+    nodes: [],
+    connections: [],
+    groups: [],
+    status: "draft",
+    tags: [],
+    stats: readStats(undefined),
+    healthLabel: "",
+    lastRunLabel: modelTexts.neverRun,
+    publishedLabel: publishedLabelFor("draft"),
+    triggerLabel: modelTexts.noTrigger,
+    updatedLabel: "",
+    ownerInitials: "",
+  };
+}

@@ -61,7 +61,9 @@ it("survives toServer, SaveFlow, ListFlows and fromServer unchanged but for its 
   const back = fromServer(flows[0]);
   expect(back.id).toBe(answer!.id);
   expect(back.updatedLabel).toMatch(/^Saved \S/);
-  expect({ ...back, id: local.id, updatedLabel: local.updatedLabel }).toEqual(local);
+  const { touchedAt, ...read } = back;
+  expect(touchedAt).toBe(answer!.updatedAt);
+  expect({ ...read, id: local.id, updatedLabel: local.updatedLabel }).toEqual(local);
 
   const [save] = (await standin.calls()).filter((c) => c.path.endsWith("/SaveFlow"));
   const sent = (save.request as { flow: { id?: string; description: string; nodes: Array<{ id: string; configJson: string }> } }).flow;

@@ -183,5 +183,6 @@ export function fromServer(message: ServerFlow): Flow {
     stats: readStats(ui.stats),
     ...readLabels(ui, status, nodes),
     updatedLabel: savedLabel(message.updatedAt || message.createdAt),
+    ...(message.updatedAt || message.createdAt ? { touchedAt: message.updatedAt || message.createdAt } : {}),
   };
 }

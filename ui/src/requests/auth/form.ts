@@ -26,7 +26,8 @@ export function formFields(body: string): Map<string, string> {
   return fields;
 }
 
-function formDecode(text: string): string {
+/** A form or query part decoded ("+" as a blank); a bad escape leaves it as written. */
+export function formDecode(text: string): string {
   const plain = text.replace(/\+/g, " ");
   try {
     return decodeURIComponent(plain);

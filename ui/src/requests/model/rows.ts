@@ -138,7 +138,7 @@ export function rowsFromQuery(url: string, oldRows: readonly KeyValueRow[] = [])
 }
 
 /** Percent-encodes a query part but leaves "{{…}}" references as written, so they still resolve. */
-function encodeKeepingReferences(text: string): string {
+export function encodeKeepingReferences(text: string): string {
   let out = "";
   let last = 0;
   for (const found of text.matchAll(/\{\{.*?\}\}/g)) {

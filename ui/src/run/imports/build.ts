@@ -1,5 +1,6 @@
 // What every reader builds its collection from: fresh model settings with the imported values
 // filled in, rows, folders and requests in the export record's shape, and the body rules by type.
+import { formDecode } from "../../requests/auth/form";
 import {
   defaultRequestSettings,
   defaultScopeSettings,
@@ -165,14 +166,6 @@ export function applyBody(settings: RequestSettings, mode: "x-www-form-urlencode
   if (mode === "raw") settings.http.rawFormat = rawFormat;
 }
 
-function decodeFormPart(text: string): string {
-  try {
-    return decodeURIComponent(text.replace(/\+/g, " "));
-  } catch {
-    return text;
-  }
-}
-
 /** An urlencoded text as "key=value" body lines, decoded. */
 export function formLinesOf(text: string): string {
   return text
@@ -181,8 +174,8 @@ export function formLinesOf(text: string): string {
     .filter((piece) => piece !== "")
     .map((piece) => {
       const equals = piece.indexOf("=");
-      if (equals < 0) return decodeFormPart(piece);
-      return `${decodeFormPart(piece.slice(0, equals))}=${decodeFormPart(piece.slice(equals + 1))}`;
+      if (equals < 0) return formDecode(piece);
+      return `${formDecode(piece.slice(0, equals))}=${formDecode(piece.slice(equals + 1))}`;
     })
     .join("\n");
 }

@@ -1,0 +1,108 @@
+// The user-facing texts of the flow library and editor: statuses, the storage notice, templates,
+// the library's columns and questions, the editor's controls and the keyboard shortcuts list.
+
+export const statusLabels = { draft: "Draft", published: "Published", paused: "Paused" } as const;
+
+export const storageTexts = {
+  refused: "Flows could not be saved in this browser's storage; unsynced changes will be lost when the page closes.",
+  dismiss: "Dismiss",
+};
+
+export const templateTexts = {
+  createdFromTemplate: "Created from template just now",
+};
+
+export const libraryTexts = {
+  allFlows: "All flows",
+  filters: "Show flows",
+  newFlow: "New flow",
+  noneHere: "No flows match this filter.",
+  name: "Flow",
+  status: "Status",
+  statusOf: (name: string) => `Status of ${name}`,
+  trigger: "Trigger",
+  lastRun: "Last run",
+  updated: "Updated",
+  stats: "Runs",
+  statsLine: (s: { runs: string; successRate: string; errors: string; avgDuration: string }) =>
+    `Runs ${s.runs} · Success ${s.successRate} · Errors ${s.errors} · Average ${s.avgDuration}`,
+  actions: "Actions",
+  delete: "Delete",
+  deleteFlow: (name: string) => `Delete ${name}`,
+  deleteTitle: "Delete flow",
+  deleteQuestion: (name: string) => `Delete the flow “${name}”?`,
+  firstVisit: "Start with a template or create a blank flow",
+  blankFlow: "Blank flow",
+  blankFlowDescription: "Open a clean canvas and add nodes manually.",
+};
+
+export const editorTexts = {
+  editorToolbar: "Flow editor toolbar",
+  sections: "Flow sections",
+  selectTool: "Select",
+  panTool: "Pan",
+  zoom: "Zoom",
+  zoomIn: "Zoom in",
+  zoomOut: "Zoom out",
+  fit: "Fit",
+  resetZoom: "100%",
+  tidy: "Tidy up layout",
+  addGroup: "Add group",
+  groupNumbered: (n: number) => `Group ${n}`,
+  resizeGroup: (label: string) => `Resize ${label}`,
+  grid: "Grid",
+  minimap: "Minimap",
+  minimizeMinimap: "Minimise the minimap",
+  showLastRun: "Show last run",
+  inspector: "Inspector",
+  inspectorTabs: "Step details",
+  docs: "Docs",
+  closePanel: "Close the panel",
+  shortcuts: "Keyboard shortcuts",
+  shortcutsTitle: "Keyboard shortcuts",
+  close: "Close",
+  palette: "Steps",
+  addNode: (label: string) => `Add ${label}`,
+  nodeLabel: (name: string, type: string) => `${name} (${type})`,
+  inputPort: "Input",
+  outputPort: "Output",
+  deleteConnection: "Delete connection line",
+  connectionLabel: "Connection line text",
+  stepName: "Step name",
+  stepDescription: "Description",
+  leadsTo: (names: string) => `Leads to ${names}`,
+  notConnected: "Not connected",
+  refInput: "The run's input, for example {{input.body.field}}.",
+  refPreviousResponse: "The previous step's output as text.",
+  refPreviousJson: "A path into the previous step's output as JSON.",
+  refPreviousStatus: "The previous step's status code.",
+  refStepJson: (name: string) => `A path into the output of “${name}” as JSON.`,
+  refStepResponse: (name: string) => `The output of “${name}” as text.`,
+  refEnv: "A variable of the default environment: the way to keep secrets out of settings.",
+  flowSettings: "Flow settings",
+  flowName: "Name",
+  flowDescription: "Description",
+  flowTags: (max: number) => `Tags (comma separated, at most ${max})`,
+  flowStatus: "Status",
+};
+
+/** The keyboard shortcuts list: every row with its action text. */
+export const shortcutRows: ReadonlyArray<readonly [keys: string, action: string]> = [
+  ["?", "Show keyboard shortcuts"],
+  ["Cmd/Ctrl S", "Save current flow"],
+  ["Cmd/Ctrl Enter", "Run current flow"],
+  ["Shift R", "Open run result panel"],
+  ["Esc", "Close dialog, menu, connection draft, or inspector"],
+  ["V / H", "Select tool / Pan tool"],
+  ["F", "Fit canvas to screen"],
+  ["Cmd/Ctrl + / - / 0", "Zoom in / Zoom out / Reset zoom to 100%"],
+  ["G", "Toggle grid"],
+  ["M", "Show or hide minimap"],
+  ["B", "Switch node panel full/mini"],
+  ["I", "Open selected node settings"],
+  ["Enter / Space", "Open focused node settings / Select focused node"],
+  ["Delete, Backspace", "Delete selected node, group, or line"],
+  ["Right click line, Click ×", "Delete connection line"],
+  ["Double click line, Enter", "Edit connection line text"],
+  ["Double click", "Open node settings from canvas"],
+];

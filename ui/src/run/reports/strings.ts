@@ -1,0 +1,25 @@
+// The report texts: the HTML page's title, tiles, sections and line parts, and the record's texts.
+
+export const reportText = {
+  title: (target: string) => `${target} · Quelvar report`,
+  environment: (name: string) => `Environment ${name}`,
+  iterations: (n: number) => `${n} iterations`,
+  stoppedEarly: "Stopped early",
+  generated: (time: string, generator: string) => `Generated ${time} by ${generator}`,
+  generator: "Quelvar",
+  appGenerator: "Quelvar app",
+  requestsPassed: "requests passed",
+  failed: "failed",
+  errors: "errors",
+  testsPassed: "tests passed",
+  attempts: (n: number) => `${n} attempts`,
+  error: "Error",
+  tests: "Tests",
+  warnings: "Warnings",
+  requestHeaders: "Request headers",
+  responseHeaders: "Response headers",
+  responseBody: "Response body",
+  truncated: " (truncated)",
+  console: "Console",
+  saveFailed: "The run could not be saved to the Runs history.",
+} as const;
