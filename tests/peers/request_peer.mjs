@@ -15,6 +15,7 @@
 //   /set-cookies 200 with the Set-Cookie lines a test scripted (peer.setCookies, or POST
 //                /__set-cookies with a JSON list), each its own header
 //   /r307        307 to /echo
+//   /r302        302 to /echo
 //   /loop        302 to itself
 //   /cross?to=N  302 to http://localhost:N/echo
 //   /flaky       503 the first two times a URL (path and query) is asked for, then 200
@@ -90,6 +91,9 @@ function cookieRoute(path, entry, res, peer) {
       return true;
     case "/r307":
       redirect(res, 307, "/echo");
+      return true;
+    case "/r302":
+      redirect(res, 302, "/echo");
       return true;
     case "/loop":
       redirect(res, 302, "/loop");
