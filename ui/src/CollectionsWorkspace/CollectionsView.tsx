@@ -47,7 +47,7 @@ import {
 import { RenameDialog } from "./RenameDialog";
 import { registerShortcut, handleKey, shortcutsHeld, usesCmd } from "./shortcuts";
 import { ShortcutsDialog } from "./ShortcutsDialog";
-import { shownTabs } from "./editor/registry";
+import { shownTabs, sidePanel, variablesSidePanelId } from "./editor/registry";
 import { ShareDialog } from "./ShareDialog";
 import { TrashDialog } from "./TrashDialog";
 import { RequestPane } from "./RequestPane";
@@ -67,6 +67,7 @@ import {
   setTarget,
   storedView,
   toggleNode,
+  toggleSidePanel,
   useCollectionsStore,
   viewOf,
 } from "./store";
@@ -296,6 +297,8 @@ export default function CollectionsView({ workspaceId }: WorkspaceViewProps) {
         if (id !== null && canWrite()) void keyActions.current.save(id);
       }),
       registerShortcut("diagnostics", () => setDrawer(!useCollectionsStore.getState().drawerOpen)),
+      // Only once the variables panel is registered, so the key stays the browser's until then.
+      ...(sidePanel(variablesSidePanelId) ? [registerShortcut("variables", () => toggleSidePanel(variablesSidePanelId))] : []),
     ];
     const onKey = (event: KeyboardEvent) => {
       const handled = handleKey(event, {

@@ -53,6 +53,8 @@ export interface CollectionsState {
   conflictDialogFor: string | null;
   openNodes: string[];
   activeTab: string | null;
+  /** The request editor's one open side panel (its registered id). */
+  sidePanel: string | null;
   directoryTab: string;
   /** The address named something that is not there. */
   notFound: string | null;
@@ -91,6 +93,7 @@ function fresh(organizationId: string, workspaceId: string): CollectionsState {
     conflictDialogFor: null,
     openNodes: [],
     activeTab: null,
+    sidePanel: null,
     directoryTab: defaultDirectoryTab,
     notFound: null,
     status: { text: treeTexts.ready, tone: "info" },
@@ -260,6 +263,15 @@ export function openConflictDialog(id: string): void {
 
 export function setActiveTab(tab: string): void {
   if (get().activeTab !== tab) set({ activeTab: tab });
+}
+
+/** Opens the side panel, or closes it when it is the open one; opening one closes any other. */
+export function toggleSidePanel(id: string): void {
+  set({ sidePanel: get().sidePanel === id ? null : id });
+}
+
+export function closeSidePanel(): void {
+  set({ sidePanel: null });
 }
 
 /** Where a request lives: a draft's target, else its stored record's collection and folder. */

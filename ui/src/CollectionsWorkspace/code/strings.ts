@@ -2,6 +2,7 @@
 
 export const codeTexts = {
   panel: "Request as code (cURL, fetch, Python, Go …)",
+  button: "</> Code",
   language: "Language",
   httpOnly: "Code snippets are available for HTTP requests.",
   enterUrl: "Enter a URL to generate a snippet.",
@@ -24,9 +25,4 @@ export const codeTexts = {
   copyFailed: "Could not copy to the clipboard.",
   preparing: "Preparing the snippet…",
   snippet: (language: string) => `${language} snippet`,
-} as const;
-
-export const sidePanelTexts = {
-  panels: "Side panels",
-  close: (label: string) => `Close ${label}`,
 } as const;

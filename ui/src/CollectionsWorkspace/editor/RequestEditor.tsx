@@ -1,14 +1,15 @@
 // The body of a request tab: the request line, the row of editor tabs with their counts and
-// content marks, and the open tab's panel. Panels come from the registry (see panels.ts).
-import { useMemo } from "react";
+// content marks, the open tab's panel, and at most one side panel beside them. Panels come from
+// the registry (see panels.ts).
+import { Suspense, useMemo } from "react";
 import { protocolChoicePatch, readRequestSettings, type DraftPatch, type ProtocolLabel, type RequestDraft, type RequestSettings, type ScopeLink } from "../../requests/model";
 import type { Context } from "../operations";
-import { setActiveTab, useCollectionsStore } from "../store";
+import { closeSidePanel, setActiveTab, toggleSidePanel, useCollectionsStore } from "../store";
 import { editSettings, patchDraft } from "./edit";
 import "./panels";
-import { editorPanel, shownTabs } from "./registry";
+import { editorPanel, shownTabs, sidePanelsFor, type EditorPanelProps } from "./registry";
 import { RequestLine } from "./RequestLine";
-import { lineTexts } from "./strings";
+import { lineTexts, sidePanelTexts } from "./strings";
 import { defaultTab, tabAfterSwitch, tabLabel, tabMark } from "./tabs";
 import { currentVariables } from "./variables";
 
@@ -41,61 +42,99 @@ export function RequestEditor({ draft, chain, context, canWrite, saving, hasBase
   const onPatch = (patch: DraftPatch) => patchDraft(id, patch);
   const onSettings = (change: (s: RequestSettings) => RequestSettings, patch?: DraftPatch) => editSettings(id, change, patch);
 
+  const sideId = useCollectionsStore((s) => s.sidePanel);
+  const sidePanels = sidePanelsFor(draft.protocol);
+  const side = sidePanels.find((p) => p.id === sideId);
+  const panelProps: EditorPanelProps = {
+    draft,
+    settings,
+    chain,
+    canWrite,
+    variables: () => currentVariables(draft, context),
+    onPatch,
+    onSettings,
+  };
+
   return (
-    <>
-      <RequestLine
-        draft={draft}
-        settings={settings}
-        canWrite={canWrite}
-        saving={saving}
-        hasBase={hasBase}
-        onPatch={onPatch}
-        onSettings={onSettings}
-        onProtocol={(protocol) => {
-          onPatch(protocolChoicePatch(draft, protocol));
-          setActiveTab(tabAfterSwitch(protocol, tab ?? null));
-        }}
-        onMethod={(method) => {
-          onPatch({ method });
-          if (method === "GET" && tab === "Body") setActiveTab("Params");
-        }}
-        onSave={onSave}
-        onHistory={onHistory}
-      />
-      <div className="editor-tabs" role="tablist" aria-label={lineTexts.tabs}>
-        {shownTabs(draft.protocol).map((name) => {
-          const marked = tabMark(name, draft, settings);
-          return (
-            <button
-              key={name}
-              type="button"
-              role="tab"
-              className="editor-tab"
-              data-tab={name}
-              data-mark={marked}
-              aria-selected={name === tab}
-              onClick={() => setActiveTab(name)}
-            >
-              {tabLabel(name, draft, settings)}
-              {marked && <span className="tab-mark" aria-hidden="true" title={lineTexts.contentMark} />}
-            </button>
-          );
-        })}
-      </div>
-      {Panel && (
-        <div className="editor-panel" role="tabpanel" data-panel={tab}>
-          <Panel
-            key={`${id}:${tab}`}
-            draft={draft}
-            settings={settings}
-            chain={chain}
-            canWrite={canWrite}
-            variables={() => currentVariables(draft, context)}
-            onPatch={onPatch}
-            onSettings={onSettings}
-          />
+    <div className={side ? "request-editor with-side" : "request-editor"}>
+      <div className="editor-main">
+        <RequestLine
+          draft={draft}
+          settings={settings}
+          canWrite={canWrite}
+          saving={saving}
+          hasBase={hasBase}
+          onPatch={onPatch}
+          onSettings={onSettings}
+          onProtocol={(protocol) => {
+            onPatch(protocolChoicePatch(draft, protocol));
+            setActiveTab(tabAfterSwitch(protocol, tab ?? null));
+          }}
+          onMethod={(method) => {
+            onPatch({ method });
+            if (method === "GET" && tab === "Body") setActiveTab("Params");
+          }}
+          onSave={onSave}
+          onHistory={onHistory}
+        />
+        <div className="editor-tabs-row">
+          <div className="editor-tabs" role="tablist" aria-label={lineTexts.tabs}>
+            {shownTabs(draft.protocol).map((name) => {
+              const marked = tabMark(name, draft, settings);
+              return (
+                <button
+                  key={name}
+                  type="button"
+                  role="tab"
+                  className="editor-tab"
+                  data-tab={name}
+                  data-mark={marked}
+                  aria-selected={name === tab}
+                  onClick={() => setActiveTab(name)}
+                >
+                  {tabLabel(name, draft, settings)}
+                  {marked && <span className="tab-mark" aria-hidden="true" title={lineTexts.contentMark} />}
+                </button>
+              );
+            })}
+          </div>
+          {sidePanels.length > 0 && (
+            <div className="side-panel-buttons" role="group" aria-label={sidePanelTexts.group}>
+              {sidePanels.map((p) => (
+                <button
+                  key={p.id}
+                  type="button"
+                  className="side-panel-button"
+                  data-side-panel={p.id}
+                  aria-pressed={p.id === side?.id}
+                  title={p.label}
+                  onClick={() => toggleSidePanel(p.id)}
+                >
+                  {p.short ?? p.label}
+                </button>
+              ))}
+            </div>
+          )}
         </div>
+        {Panel && (
+          <div className="editor-panel" role="tabpanel" data-panel={tab}>
+            <Panel key={`${id}:${tab}`} {...panelProps} />
+          </div>
+        )}
+      </div>
+      {side && (
+        <aside className="editor-side" aria-label={side.label} data-side-panel={side.id}>
+          <header className="editor-side-head">
+            <h3>{side.label}</h3>
+            <button type="button" className="icon" aria-label={sidePanelTexts.close(side.label)} onClick={closeSidePanel}>
+              ×
+            </button>
+          </header>
+          <Suspense fallback={<p className="panel-empty">{sidePanelTexts.loading}</p>}>
+            <side.component key={id} {...panelProps} />
+          </Suspense>
+        </aside>
       )}
-    </>
+    </div>
   );
 }

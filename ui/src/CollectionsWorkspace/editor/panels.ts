@@ -1,12 +1,15 @@
 // The panels this editor registers: the tabs every protocol shares (docs, authorization, headers),
-// HTTP's params, body and settings, GraphQL's query, variables and schema, SOAP's envelope, and the
-// body editor as the body tab of the protocols whose own forms are registered elsewhere.
+// HTTP's params, body and settings, GraphQL's query, variables and schema, SOAP's envelope, the
+// body editor as the body tab of the protocols whose own forms are registered elsewhere, and the
+// request-as-code side panel (loaded when first opened).
+import { lazy } from "react";
+import { codeTexts } from "../code/strings";
 import { RequestAuthPanel } from "./AuthPanel";
 import { MessageBodyPanel, HttpBodyPanel } from "./BodyPanel";
 import { DocsPanel } from "./DocsPanel";
 import { QueryPanel, SchemaPanel, VariablesPanel } from "./graphql/GraphqlPanels";
 import { HeadersPanel, MetadataPanel, ParamsPanel } from "./KeyValueTable";
-import { registerEditorPanel } from "./registry";
+import { registerEditorPanel, registerSidePanel } from "./registry";
 import { HttpSettingsPanel } from "./SettingsPanel";
 import { SoapBodyPanel } from "./soap/SoapBodyPanel";
 
@@ -22,3 +25,6 @@ registerEditorPanel("Authorization", RequestAuthPanel);
 registerEditorPanel("Query", QueryPanel, ["GraphQL"]);
 registerEditorPanel("Variables", VariablesPanel, ["GraphQL"]);
 registerEditorPanel("Schema", SchemaPanel, ["GraphQL"]);
+
+// Offered for every protocol: a request of another protocol is told that snippets are for HTTP.
+registerSidePanel({ id: "code", label: codeTexts.panel, short: codeTexts.button, protocols: null, component: lazy(() => import("../code/CodePanel")) });

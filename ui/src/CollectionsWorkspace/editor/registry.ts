@@ -46,6 +46,38 @@ export function shownTabs(protocol: ProtocolLabel): string[] {
   return editorTabs(protocol).filter((tab) => editorPanel(protocol, tab) !== undefined);
 }
 
+/** A panel beside the editor; the request tab shows one side panel at a time. */
+export interface SidePanel {
+  id: string;
+  label: string;
+  /** The text of its button beside the editor tabs, when the label is too long for one. */
+  short?: string;
+  /** The protocols it is offered for; null for all. */
+  protocols: readonly ProtocolLabel[] | null;
+  component: EditorPanel;
+}
+
+const sidePanelList: SidePanel[] = [];
+
+/** The id the request variables panel registers under; Mod Shift V toggles it once it exists. */
+export const variablesSidePanelId = "variables";
+
+/** Registers a side panel; a later registration with the same id replaces the earlier one in its place. */
+export function registerSidePanel(panel: SidePanel): void {
+  const at = sidePanelList.findIndex((p) => p.id === panel.id);
+  if (at >= 0) sidePanelList[at] = panel;
+  else sidePanelList.push(panel);
+}
+
+export function sidePanel(id: string | null): SidePanel | undefined {
+  return sidePanelList.find((p) => p.id === id);
+}
+
+/** The side panels a request of this protocol offers, in registration order. */
+export function sidePanelsFor(protocol: ProtocolLabel): SidePanel[] {
+  return sidePanelList.filter((p) => p.protocols === null || p.protocols.includes(protocol));
+}
+
 /** The part of the request line after the protocol and method: the URL, or a protocol's own target. */
 export interface LineFieldProps {
   draft: RequestDraft;

@@ -8,6 +8,12 @@ export const lineTexts = {
   contentMark: "Has content",
 } as const;
 
+export const sidePanelTexts = {
+  group: "Side panels",
+  close: (label: string) => `Close ${label}`,
+  loading: "Loading…",
+} as const;
+
 export const tableTexts = {
   bulkEdit: "Bulk Edit",
   keyValueEdit: "Key-Value Edit",
