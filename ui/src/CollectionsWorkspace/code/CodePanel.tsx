@@ -155,23 +155,11 @@ export default function CodePanel({ draft, settings, chain, variables }: EditorP
           {copy === "copied" ? codeTexts.copied : codeTexts.copy}
         </button>
       </div>
-      {copy === "failed" && (
-        <p className="code-error" role="alert">
-          {codeTexts.copyFailed}
-        </p>
-      )}
-      <label className="check code-resolve" title={codeTexts.resolveHint}>
-        <input type="checkbox" checked={resolve} onChange={(e) => setResolve(e.target.checked)} />
-        {codeTexts.resolve}
-      </label>
-      <p className="field-hint">{codeTexts.resolveHint}</p>
       {resolve && (
         <p className="code-warning" role="alert">
           {codeTexts.resolvedWarning}
         </p>
       )}
-      <p className="field-hint">{codeTexts.noScripts}</p>
-      <OptionFields language={language} options={options} onChange={(next) => setStored(saveOptions(languageId, next))} />
       {source === null ? (
         <p className="panel-empty">{codeTexts.preparing}</p>
       ) : (
@@ -185,6 +173,18 @@ export default function CodePanel({ draft, settings, chain, variables }: EditorP
           </code>
         </pre>
       )}
+      {copy === "failed" && (
+        <p className="code-error" role="alert">
+          {codeTexts.copyFailed}
+        </p>
+      )}
+      <label className="check code-resolve" title={codeTexts.resolveHint}>
+        <input type="checkbox" checked={resolve} onChange={(e) => setResolve(e.target.checked)} />
+        {codeTexts.resolve}
+      </label>
+      <p className="field-hint">{codeTexts.resolveHint}</p>
+      <p className="field-hint">{codeTexts.noScripts}</p>
+      <OptionFields language={language} options={options} onChange={(next) => setStored(saveOptions(languageId, next))} />
     </div>
   );
 }
