@@ -1,5 +1,6 @@
 // The twelve generators: golden texts for a GET with two headers and a JSON POST holding a quote,
-// "$" and a backslash, then one table per option and edge case over every language.
+// "$" and a backslash (also with redirects off and a time-out), then one table per option and edge
+// case over every language.
 import { readFileSync } from "node:fs";
 import { resolve } from "node:path";
 import { describe, expect, it } from "vitest";
@@ -19,6 +20,9 @@ describe("golden snippets", () => {
   });
   it.each(ids)("%s: POST JSON with a quote, a dollar and a backslash", (id) => {
     expect(snippet(id, postSource())).toBe(golden(`post.${id}.txt`));
+  });
+  it.each(ids)("%s: the same POST with redirects off and a time-out of 1500 ms", (id) => {
+    expect(snippet(id, postSource(), { followRedirects: false, timeoutMs: 1500 })).toBe(golden(`options.${id}.txt`));
   });
 
   it("gives the cURL command of a JSON POST exactly", () => {

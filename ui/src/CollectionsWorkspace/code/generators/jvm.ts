@@ -9,9 +9,10 @@ const javaOwnHeaders = new Set(["content-length", "host", "connection"]);
 export function java(r: SnippetRequest): string {
   const u = r.indent;
   const imports = ["java.net.URI", "java.net.http.HttpClient", "java.net.http.HttpRequest", "java.net.http.HttpResponse", ...(r.timeoutMs > 0 ? ["java.time.Duration"] : [])];
-  const client = [`${u}${u}HttpClient client = HttpClient.newBuilder()`];
-  if (r.followRedirects) client.push(`${u}${u}${u}.followRedirects(HttpClient.Redirect.NORMAL)`);
-  client.push(`${u}${u}${u}.build();`);
+  // The client's default is never to follow.
+  const client = r.followRedirects
+    ? [`${u}${u}HttpClient client = HttpClient.newBuilder()`, `${u}${u}${u}.followRedirects(HttpClient.Redirect.NORMAL)`, `${u}${u}${u}.build();`]
+    : [`${u}${u}HttpClient client = HttpClient.newHttpClient();`];
   const request = [`${u}${u}HttpRequest request = HttpRequest.newBuilder()`, `${u}${u}${u}.uri(URI.create(${jsonQuote(r.url)}))`];
   if (r.timeoutMs > 0) request.push(`${u}${u}${u}.timeout(Duration.ofMillis(${r.timeoutMs}))`);
   for (const h of r.headers) {
