@@ -33,19 +33,20 @@ function props(draft: RequestDraft, variables: Record<string, string> = { token:
   return { draft, settings: readRequestSettings(draft.settingsJson), chain, variables: () => variables, canWrite: true, onPatch: vi.fn(), onSettings: vi.fn() };
 }
 
-const snippetText = async () => (await screen.findByLabelText(/ snippet$/)).textContent ?? "";
+const snippetText = async () => (await screen.findByLabelText(/ snippet$/, {}, { timeout: 10_000 })).textContent ?? "";
 
 describe("side panels of the request editor", () => {
   beforeEach(() => {
     registerSidePanel({ id: variablesSidePanelId, label: "Request variable usage", protocols: null, component: () => <p>variables here</p> });
   });
 
-  it("shows one side panel at a time and toggles it", async () => {
+  // The panel is its own chunk, loaded on first opening: a busy machine may take a while.
+  it("shows one side panel at a time and toggles it", { timeout: 30_000 }, async () => {
     const context = { client: new QueryClient(), organizationId: "o", workspaceId: "w" };
     render(<RequestEditor draft={draftOf()} chain={chain} context={context} canWrite saving={false} hasBase={false} onSave={vi.fn()} onHistory={vi.fn()} />);
     const group = screen.getByRole("group", { name: "Side panels" });
     fireEvent.click(within(group).getByTitle(codeTexts.panel));
-    const aside = await screen.findByRole("complementary", { name: codeTexts.panel });
+    const aside = await screen.findByRole("complementary", { name: codeTexts.panel }, { timeout: 20_000 });
     expect(within(aside).getByRole("heading").textContent).toBe("Request as code (cURL, fetch, Python, Go …)");
     expect(await snippetText()).toContain("--url 'http://127.0.0.1:9/u?id={{$guid}}'");
 
@@ -58,7 +59,7 @@ describe("side panels of the request editor", () => {
     expect(screen.queryAllByRole("complementary")).toHaveLength(0);
 
     fireEvent.click(within(group).getByTitle(codeTexts.panel));
-    await screen.findByRole("complementary", { name: codeTexts.panel });
+    await screen.findByRole("complementary", { name: codeTexts.panel }, { timeout: 20_000 });
     fireEvent.click(screen.getByRole("button", { name: `Close ${codeTexts.panel}` }));
     expect(screen.queryAllByRole("complementary")).toHaveLength(0);
   });

@@ -119,8 +119,8 @@ function expectDelivered(entry: Entry | undefined, request: SnippetRequest, outc
   expect(entry!.body).toBe(request.hasBody ? request.body : "");
 }
 
-// Languages run side by side; each test has its own peer and folder, so their logs never mix.
-describe.concurrent.each(Object.keys(runners) as LanguageId[])("%s snippet against the peer", (language) => {
+// One run at a time, so compilers do not crowd the machine; each test has its own peer and folder.
+describe.each(Object.keys(runners) as LanguageId[])("%s snippet against the peer", (language) => {
   const options = (change: Partial<SnippetOptions> = {}) => ({ ...defaultOptions(language), ...change });
 
   async function withPeer(test: (peer: ScriptedPeer<Entry>, exchange: (request: SnippetRequest) => Promise<{ outcome: Outcome; entries: Entry[] }>) => Promise<void>) {
