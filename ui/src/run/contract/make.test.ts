@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { readScopeSettings, writeScopeSettings } from "../../requests/model";
 import { attachContractFile } from "./attach";
-import { makeContract, readContract, reduceDocument, reduceSchema } from "./make";
+import { makeContract, readContract, reduceDocument, reduceSchema, settingsWithContract } from "./make";
 
 describe("the stored document", () => {
   it("keeps the top level, operations' responses and servers, and the shared parts, and drops the rest", () => {
@@ -167,6 +167,18 @@ describe("reading a collection's contract", () => {
     expect(back.variables).toEqual({ v: "1" });
     expect(back.assertions).toEqual([{ id: "a" }]);
     expect(back.scripts.http.preRequest).toBe("x");
+  });
+});
+
+describe("writing the contract into a collection's settings", () => {
+  it("sets the contract and keeps every other key, known or not", () => {
+    const made = makeContract({ openapi: "3.0.0", paths: {} }, "pets.yaml", 0);
+    if (!("contract" in made)) throw new Error(made.error);
+    const before = { auth: { mode: "Bearer token", bearerToken: "{{t}}" }, variables: { v: "1" }, assertions: [{ id: "a" }], scripts: { http: { preRequest: "x" } }, docs: { intro: "kept" }, contract: { source: "old" } };
+    const after = JSON.parse(settingsWithContract(JSON.stringify(before), made.contract));
+    expect(after.contract).toEqual(made.contract);
+    expect(after).toMatchObject({ auth: { mode: "Bearer token", bearerToken: "{{t}}" }, variables: { v: "1" }, assertions: [{ id: "a" }], scripts: { http: { preRequest: "x" } }, docs: { intro: "kept" } });
+    expect(JSON.parse(settingsWithContract("not json", made.contract)).contract).toEqual(made.contract);
   });
 });
 

@@ -1,7 +1,7 @@
 // Making a contract: the document reduced to what the checks read (responses, their headers and
 // schemas), held to the size a collection can keep; and reading a collection's contract back.
 import { isPlainObject } from "../assertions/values";
-import type { ScopeSettings } from "../../requests/model";
+import { readScopeSettings, writeScopeSettings, type ScopeSettings } from "../../requests/model";
 import { documentKind, entriesOf, methods, type DocumentKind } from "./document";
 import { contractTexts } from "./strings";
 import type { ContractSettings, JsonObject } from "./types";
@@ -139,4 +139,17 @@ export function readContract(settings: Pick<ScopeSettings, "contract">): Contrac
     spec: stored.spec,
     ...(typeof stored.savedAt === "string" ? { savedAt: stored.savedAt } : {}),
   };
+}
+
+/** A scope's settings text with `contract` set; every other key, known or not, kept. */
+export function settingsWithContract(settingsJson: string, contract: ContractSettings): string {
+  let stored: unknown;
+  try {
+    stored = JSON.parse(settingsJson);
+  } catch {
+    stored = {};
+  }
+  const kept = isPlainObject(stored) ? stored : {};
+  const written = JSON.parse(writeScopeSettings({ ...readScopeSettings(settingsJson), contract })) as JsonObject;
+  return JSON.stringify({ ...kept, ...written });
 }

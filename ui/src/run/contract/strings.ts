@@ -124,8 +124,6 @@ export const panelTexts = {
   attach: "Attach document",
   replace: "Attach a new version",
   saving: "Saving the contract…",
-  saved: "Contract saved.",
-  saveFailed: "The contract could not be saved.",
   changesHeading: "What changed for clients",
   readOnly: "You can read this collection's contract but not change it.",
 };
