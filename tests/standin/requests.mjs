@@ -64,6 +64,11 @@ async function loadSchema(url, signal) {
   return { name: last || parsed.hostname, content: await response.text() };
 }
 
+/** The saved examples; a reset empties them. */
+export function seedRequestState() {
+  return { examples: new Map() };
+}
+
 /**
  * Adds the methods to the handler table. `streamHttp: false` removes StreamHttpRequest, so the
  * server answers it "unimplemented".

@@ -5,6 +5,7 @@ import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { DiagnosticsDrawer } from "../DiagnosticsDrawer";
 import { registerResponseHistory } from "../drawer";
 import { enterWorkspace, resetCollectionsStore, setDrawer } from "../store";
+import { TimelineHistory } from "./TimelineHistory";
 import { clearHistory, historyKey, installResponseHistory, readHistory, recordResponse } from "./history";
 
 const answer = (n: number) => ({ method: "GET", url: `http://127.0.0.1:1/items/${n}`, status: "200 OK", statusCode: 200, durationMs: n, bodyBytes: 10 * n });
@@ -104,5 +105,24 @@ describe("the drawer's source", () => {
     act(() => enterWorkspace("o", "other"));
     fireEvent.click(screen.getByRole("tab", { name: "Network" }));
     expect(rows()).toEqual(["/items/9"]);
+  });
+});
+
+describe("the Timeline's saved history", () => {
+  afterEach(cleanup);
+
+  it("lists the open workspace's answers newest first and Clear Timeline empties them", () => {
+    enterWorkspace("o", "w");
+    recordResponse("o", "w", answer(1));
+    render(<TimelineHistory />);
+    act(() => void recordResponse("o", "w", { ...answer(2), statusCode: 0, status: "Failed" }));
+    const rows = () => [...document.querySelectorAll(".timeline-history li")].map((li) => [...li.querySelectorAll("span")].slice(1).map((s) => s.textContent));
+    expect(rows()).toEqual([
+      ["GET", "http://127.0.0.1:1/items/2", "Failed", "2ms · 20B"],
+      ["GET", "http://127.0.0.1:1/items/1", "200", "1ms · 10B"],
+    ]);
+    fireEvent.click(screen.getByRole("button", { name: "Clear Timeline" }));
+    expect(readHistory("o", "w")).toEqual([]);
+    expect(screen.getByText(/^No saved responses yet\./)).toBeTruthy();
   });
 });

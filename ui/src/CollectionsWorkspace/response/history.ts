@@ -33,6 +33,11 @@ function changed(): void {
   for (const listener of [...listeners]) listener();
 }
 
+/** Grows with every change of any workspace's history; for useSyncExternalStore. */
+export function historyVersion(): number {
+  return version;
+}
+
 export function subscribeHistory(listener: () => void): () => void {
   listeners.add(listener);
   return () => void listeners.delete(listener);
