@@ -411,7 +411,7 @@ export const harTexts = {
   failed: (reason: string) => `The HAR file could not be saved: ${reason}`,
 } as const;
 
-export const cookieTexts = {
+export const cookieJarTexts = {
   toolbarOn: (n: number) => `Cookie jar on: ${n} cookie(s) stored for this workspace and sent with matching requests.`,
   toolbarOff: "Cookie jar off: cookies are neither stored nor sent.",
   manage: "Manage cookies",

@@ -1,20 +1,18 @@
 // The response panel's cookie line: whether the workspace's jar is on and how many cookies it
 // holds, with "Manage cookies" opening the dialog.
 import { useState } from "react";
-import { useCollectionsStore } from "../store";
-import { cookieTexts } from "../strings";
+import { cookieJarTexts } from "../strings";
 import { CookiesDialog, useCookieChanges } from "./CookiesDialog";
-import { toolbarSentence } from "./cookies";
+import { toolbarSentence } from "./jarView";
 
-export function CookieToolbar() {
+export function CookieToolbar({ workspaceKey }: { workspaceKey: string }) {
   useCookieChanges();
-  const workspaceKey = useCollectionsStore((s) => s.workspaceId);
   const [open, setOpen] = useState(false);
   return (
     <div className="cookie-toolbar">
       <span>{toolbarSentence(workspaceKey)}</span>
       <button type="button" onClick={() => setOpen(true)}>
-        {cookieTexts.manage}
+        {cookieJarTexts.manage}
       </button>
       {open && <CookiesDialog workspaceKey={workspaceKey} onClose={() => setOpen(false)} />}
     </div>

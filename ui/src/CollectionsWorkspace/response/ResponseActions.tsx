@@ -16,7 +16,7 @@ export function ResponseActions({ response, requestId, canWrite }: { response: H
     );
   };
   return (
-    <span className="response-actions">
+    <span className="response-own-actions">
       {canWrite && (
         <button type="button" disabled={requestId === null} title={requestId === null ? exampleTexts.unsavedRequest : undefined} onClick={() => setSaving(true)}>
           {exampleTexts.save}

@@ -1,17 +1,11 @@
-// The cookie view's rules: the jar of the open workspace, the toolbar's sentence, the filter over
+// The cookie view's rules: the toolbar's sentence, the filter over
 // the grouped listing, and how a cookie's value and expiry read.
 import { type Cookie, type CookieGroup, cookieJarEnabled, groupedCookies, workspaceJar } from "../../requests/cookies";
-import { useCollectionsStore } from "../store";
-import { cookieTexts } from "../strings";
-
-/** The key of the open workspace's jar; the editor's sends use the same one. */
-export function jarKey(): string {
-  return useCollectionsStore.getState().workspaceId;
-}
+import { cookieJarTexts } from "../strings";
 
 export function toolbarSentence(workspaceKey: string): string {
-  if (!cookieJarEnabled(workspaceKey)) return cookieTexts.toolbarOff;
-  return cookieTexts.toolbarOn(workspaceJar(workspaceKey).list().length);
+  if (!cookieJarEnabled(workspaceKey)) return cookieJarTexts.toolbarOff;
+  return cookieJarTexts.toolbarOn(workspaceJar(workspaceKey).list().length);
 }
 
 /** A domain is kept, with all its cookies, when its name or one of its cookies' names holds the text. */
@@ -22,12 +16,12 @@ export function filterGroups(groups: readonly CookieGroup[], filter: string): Co
 }
 
 export function shownValue(cookie: Pick<Cookie, "value">, showValues: boolean): string {
-  if (!showValues) return cookieTexts.hidden;
-  return cookie.value === "" ? cookieTexts.emptyValue : cookie.value;
+  if (!showValues) return cookieJarTexts.hidden;
+  return cookie.value === "" ? cookieJarTexts.emptyValue : cookie.value;
 }
 
 export function expiresText(cookie: Pick<Cookie, "expires">): string {
-  return cookie.expires === undefined ? cookieTexts.session : new Date(cookie.expires).toLocaleString();
+  return cookie.expires === undefined ? cookieJarTexts.session : new Date(cookie.expires).toLocaleString();
 }
 
 export function listing(workspaceKey: string): CookieGroup[] {

@@ -4,9 +4,8 @@
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { clearAllJars, workspaceJar } from "../../requests/cookies";
-import { enterWorkspace, resetCollectionsStore } from "../store";
 import { CookieToolbar } from "./CookieToolbar";
-import { filterGroups, listing } from "./cookies";
+import { filterGroups, listing } from "./jarView";
 import { shortcutsHeld } from "../shortcuts";
 
 const now = Date.now();
@@ -22,8 +21,6 @@ function seed() {
 beforeEach(() => {
   localStorage.clear();
   clearAllJars();
-  resetCollectionsStore();
-  enterWorkspace("org", "ws-1");
 });
 afterEach(cleanup);
 
@@ -46,7 +43,7 @@ describe("the filter", () => {
 
 describe("the toolbar and dialog", () => {
   it("counts the workspace's cookies and follows the jar and its switch", () => {
-    render(<CookieToolbar />);
+    render(<CookieToolbar workspaceKey="ws-1" />);
     expect(toolbar()).toBe("Cookie jar on: 0 cookie(s) stored for this workspace and sent with matching requests.");
     act(() => void seed());
     expect(toolbar()).toBe("Cookie jar on: 5 cookie(s) stored for this workspace and sent with matching requests.");
@@ -64,7 +61,7 @@ describe("the toolbar and dialog", () => {
 
   it("lists by domain with hidden values, marks and expiry; filters; deletes one, a domain and all", () => {
     const jar = seed();
-    render(<CookieToolbar />);
+    render(<CookieToolbar workspaceKey="ws-1" />);
     fireEvent.click(screen.getByRole("button", { name: "Manage cookies" }));
     expect(screen.getByRole("dialog", { name: "Cookies" })).toBeTruthy();
     expect(shortcutsHeld()).toBe(true);
