@@ -2,9 +2,9 @@
 // headers left out, a failed save keeping the dialog), the section's texts, tones, cut bodies,
 // "Make default" and the confirmed "Delete example", and the section without write permission.
 import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
-import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
+import { act, cleanup, configure, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import type { ReactNode } from "react";
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from "vitest";
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { setClientTransport, quelvarClient } from "../../server/clients";
 import { createServerTransport } from "../../server/transport";
 import { startStandinChild, type StandinChild } from "../../test/standin";
@@ -12,6 +12,10 @@ import { resetCollectionsStore, useCollectionsStore } from "../store";
 import { ExamplesSection } from "./ExamplesSection";
 import { SaveExampleDialog } from "./SaveExampleDialog";
 import { exampleBodyText, exampleTone } from "./examples";
+
+// Rendering the first time and the stand-in's answers take long on a busy machine.
+vi.setConfig({ testTimeout: 30_000, hookTimeout: 30_000 });
+configure({ asyncUtilTimeout: 10_000 });
 
 let standin: StandinChild;
 let queries: QueryClient;

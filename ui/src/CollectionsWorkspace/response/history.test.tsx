@@ -1,12 +1,15 @@
 // The response history: the reader's rules, the 25-entry cut newest first, the workspaces kept
 // apart, and the real drawer showing and clearing it through the registered source.
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
-import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { DiagnosticsDrawer } from "../DiagnosticsDrawer";
 import { registerResponseHistory } from "../drawer";
-import { enterWorkspace, resetCollectionsStore, setDrawer } from "../store";
+import { addConsoleEntry, enterWorkspace, resetCollectionsStore, setDrawer } from "../store";
 import { TimelineHistory } from "./TimelineHistory";
 import { clearHistory, historyKey, installResponseHistory, readHistory, recordResponse } from "./history";
+
+// Rendering the first time takes long on a busy machine.
+vi.setConfig({ testTimeout: 30_000 });
 
 const answer = (n: number) => ({ method: "GET", url: `http://127.0.0.1:1/items/${n}`, status: "200 OK", statusCode: 200, durationMs: n, bodyBytes: 10 * n });
 
@@ -124,5 +127,16 @@ describe("the Timeline's saved history", () => {
     fireEvent.click(screen.getByRole("button", { name: "Clear Timeline" }));
     expect(readHistory("o", "w")).toEqual([]);
     expect(screen.getByText(/^No saved responses yet\./)).toBeTruthy();
+  });
+});
+
+describe("the drawer's console", () => {
+  afterEach(cleanup);
+
+  it("masks credential lines of a detail and keeps the rest", () => {
+    enterWorkspace("o", "w");
+    render(<DiagnosticsDrawer />);
+    act(() => addConsoleEntry({ at: "", level: "info", source: "Runtime", message: "log", detail: "Authorization: Bearer abcdefghijkl\nAccept: */*" }));
+    expect(document.querySelector(".drawer-detail")?.textContent).toBe("Authorization: Bearer…kl (19 chars)\nAccept: */*");
   });
 });

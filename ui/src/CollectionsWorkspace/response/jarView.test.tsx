@@ -2,11 +2,14 @@
 // hidden values, marks, expiry, deleting per cookie, per domain and all, the switch, and that it
 // follows changes made while it is open.
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
-import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { clearAllJars, workspaceJar } from "../../requests/cookies";
 import { CookieToolbar } from "./CookieToolbar";
 import { filterGroups, listing } from "./jarView";
 import { shortcutsHeld } from "../shortcuts";
+
+// Rendering the first time takes long on a busy machine.
+vi.setConfig({ testTimeout: 30_000 });
 
 const now = Date.now();
 

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { maskDiagnosticValue } from "./mask";
+import { maskDiagnosticText, maskDiagnosticValue } from "./mask";
 
 describe("maskDiagnosticValue", () => {
   it.each([
@@ -27,5 +27,18 @@ describe("maskDiagnosticValue", () => {
     ["X-Request-Id", "0123456789abcdef", "0123456789abcdef"],
   ])("%s: %j → %j", (name, value, shown) => {
     expect(maskDiagnosticValue(name, value)).toBe(shown);
+  });
+});
+
+describe("maskDiagnosticText", () => {
+  it.each([
+    ["Authorization: Bearer abcdefghijkl", "Authorization: Bearer…kl (19 chars)"],
+    ["token=abc", "token=•••"],
+    ["  X-Api-Key : k1\nAccept: */*", "  X-Api-Key : ••\nAccept: */*"],
+    ["Missing variables: {{token}}", "Missing variables: {{token}}"],
+    ["Request failed before a response was received.", "Request failed before a response was received."],
+    ["", ""],
+  ])("%j → %j", (text, shown) => {
+    expect(maskDiagnosticText(text)).toBe(shown);
   });
 });

@@ -15,3 +15,14 @@ export function maskDiagnosticValue(name: string, value: string): string {
   if (chars.length <= 8) return "•".repeat(chars.length);
   return `${chars.slice(0, 6).join("")}…${chars.slice(-2).join("")} (${chars.length} chars)`;
 }
+
+/** A console detail with each "name: value" or "name=value" line masked by its name. */
+export function maskDiagnosticText(text: string): string {
+  return text
+    .split("\n")
+    .map((line) => {
+      const pair = /^(\s*)([^:=\s][^:=]*?)(\s*[:=]\s*)(.*)$/.exec(line);
+      return pair && isSecretName(pair[2]) ? `${pair[1]}${pair[2]}${pair[3]}${maskDiagnosticValue(pair[2], pair[4])}` : line;
+    })
+    .join("\n");
+}
