@@ -14,7 +14,11 @@ function ExampleCard({ example, canWrite, onOutcome }: { example: RequestExample
   const act = (work: () => Promise<void>) => {
     setBusy(true);
     work().then(
-      () => onOutcome(false),
+      () => {
+        onOutcome(false);
+        setBusy(false);
+        setConfirming(false);
+      },
       () => {
         onOutcome(true);
         setBusy(false);

@@ -3,7 +3,7 @@
 // them), the credential headers held back, and the file name.
 import { readFileSync, writeFileSync } from "node:fs";
 import { describe, expect, it } from "vitest";
-import { buildHar, harFileName, type HarSource } from "./har";
+import { buildHar, harFileName, harHttpVersion, type HarSource } from "./har";
 
 const redirected: HarSource = {
   sentAt: "2026-03-04T05:06:07.089Z",
@@ -88,5 +88,20 @@ describe("harFileName", () => {
     ["not a time", "response.har"],
   ])("%j → %s", (sentAt, name) => {
     expect(harFileName(sentAt)).toBe(name);
+  });
+});
+
+describe("harHttpVersion", () => {
+  it.each([
+    [undefined, "HTTP/1.1"],
+    ["", "HTTP/1.1"],
+    ["http/1.1", "HTTP/1.1"],
+    ["HTTP/1.0", "HTTP/1.0"],
+    ["HTTP/2", "HTTP/2"],
+    ["h2", "HTTP/2"],
+    ["H3", "HTTP/3"],
+    ["spdy/3", "spdy/3"],
+  ])("%j → %s", (protocol, version) => {
+    expect(harHttpVersion(protocol)).toBe(version);
   });
 });

@@ -79,8 +79,17 @@ function queryOf(url: string): HarNameValue[] {
   return [...parsed.searchParams].map(([name, value]) => ({ name, value }));
 }
 
+/** The timings' protocol as HAR writes versions: "http/1.1" and "h2" read "HTTP/1.1" and "HTTP/2". */
+export function harHttpVersion(protocol: string | undefined): string {
+  const text = (protocol ?? "").trim();
+  if (text === "") return "HTTP/1.1";
+  const short = /^h([23])$/i.exec(text);
+  if (short) return `HTTP/${short[1]}`;
+  return /^http\//i.test(text) ? text.toUpperCase() : text;
+}
+
 export function buildHar(source: HarSource): Har {
-  const httpVersion = source.timings?.protocol || "HTTP/1.1";
+  const httpVersion = harHttpVersion(source.timings?.protocol);
   return {
     log: {
       version: "1.2",
