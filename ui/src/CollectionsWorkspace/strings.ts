@@ -378,6 +378,7 @@ export const runnerTexts = {
   downloadJson: "Download JSON",
   downloadXml: "Download JUnit XML",
   downloadHtml: "Download HTML",
+  expectedActual: (expected: string, actual: string) => `expected ${expected}, got ${actual === "" ? "nothing" : actual}`,
 } as const;
 
 export const exampleTexts = {
@@ -441,3 +442,7 @@ export const timelineHistoryTexts = {
   empty: "No saved responses yet. Turn on “Save response history” in the request's Settings to keep them here.",
   clear: "Clear Timeline",
 } as const;
+
+export const contractTexts = {
+  saved: "Contract saved.",
+};
