@@ -59,6 +59,8 @@ export default defineConfig({
     __QUELVAR_ANALYTICS_CLARITY_URL__: JSON.stringify(inputs.analyticsClarityUrl),
     __QUELVAR_TURNSTILE_SCRIPT_URL__: JSON.stringify(inputs.turnstileScriptUrl),
     __QUELVAR_STATUS_PAGE_URL__: JSON.stringify(inputs.statusPageUrl),
+    __QUELVAR_SITE_URL__: JSON.stringify(inputs.siteUrl),
+    __QUELVAR_DOWNLOAD_URL__: JSON.stringify(inputs.downloadUrl),
   },
   server: { host: "127.0.0.1", port: 1420, strictPort: true },
   // QUELVAR_UI_OUT_DIR: the directory a build tree other than the main one embeds.
