@@ -42,8 +42,9 @@ function editorAssets(): Plugin {
 // mounted at start-up (src/main.tsx, the shell's Root, Frame and Rail) loads its module with
 // import() behind a small stub, and so does every workspace and every large library that the
 // first screen (sign-in, the frame, Home) does not show. The budget is raised only here, with the
-// reason in that closing note.
-const START_BUDGET_BYTES = 520_000;
+// reason in that closing note. Raised from 520,000 for the frame's update stub, the launch
+// link's router and the Settings view's chunk names (about 1,350 bytes), which must be there at start.
+const START_BUDGET_BYTES = 521_500;
 
 export default defineConfig({
   plugins: [react(), scriptText(), startBudget(START_BUDGET_BYTES), editorAssets()],

@@ -27,9 +27,13 @@ describe("statusText", () => {
     ["downloading", null, "Installing version 1.0.2…"],
     ["up-to-date", null, "You are on the latest version"],
     ["error", null, "Could not check for updates"],
-    ["idle", null, "Not checked yet"],
   ] as const)("%s (%s)", (status, managedBy, text) => {
     expect(statusText({ status, latestVersion: "1.0.2", managedBy })).toBe(text);
+  });
+
+  it("idle: not checked yet, unless an offer was put off", () => {
+    expect(statusText({ status: "idle", latestVersion: null, managedBy: null })).toBe("Not checked yet");
+    expect(statusText({ status: "idle", latestVersion: "1.0.2", managedBy: null })).toBe("Version 1.0.2 is available");
   });
 });
 

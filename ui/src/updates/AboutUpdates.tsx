@@ -24,7 +24,9 @@ export function statusText(state: Pick<UpdateState, "status" | "latestVersion" |
     case "error":
       return t.error;
     default:
-      return t.notChecked;
+      // An offer put off with "Later" is still there: "Not checked yet" beside a time of the last
+      // check would say the opposite.
+      return state.latestVersion !== null ? t.available(state.latestVersion) : t.notChecked;
   }
 }
 
