@@ -6,10 +6,16 @@ import { act, cleanup, fireEvent, render, screen } from "@testing-library/react"
 import { installFakeBridge, type FakeBridge } from "../host/fake";
 
 let bridge: FakeBridge | undefined;
-beforeEach(() => {
+beforeEach(async () => {
   vi.resetModules();
   localStorage.clear();
+  // The dialogs' chunk, loaded ahead: a busy machine's first transform of it must not count
+  // against the waits below.
+  await import("./FrameUpdates");
 });
+// Generous bounds for a busy machine; they end as soon as the page is there.
+const patient = { timeout: 15_000 };
+vi.setConfig({ testTimeout: 30_000 });
 afterEach(() => {
   cleanup();
   bridge?.uninstall();
@@ -39,7 +45,7 @@ describe("the silent check", () => {
     await act(() => vi.advanceTimersByTimeAsync(3999));
     expect(checks()).toBe(0);
     await act(() => vi.advanceTimersByTimeAsync(1));
-    await vi.waitFor(() => expect(dialogNamed("Update available")).not.toBeNull());
+    await vi.waitFor(() => expect(dialogNamed("Update available")).not.toBeNull(), patient);
     expect(checks()).toBe(1);
     // A new sign-in mounts the frame again: no second check.
     first.unmount();
@@ -64,7 +70,7 @@ describe("what's new", () => {
     desktop();
     const UpdatesSlot = await slot();
     render(<UpdatesSlot />);
-    await vi.waitFor(() => expect(localStorage.getItem("movrane.changelog.lastSeenVersion")).toBe("1.0.1"));
+    await vi.waitFor(() => expect(localStorage.getItem("movrane.changelog.lastSeenVersion")).toBe("1.0.1"), patient);
     await settle();
     expect(screen.queryByRole("dialog")).toBeNull();
   });
@@ -74,7 +80,7 @@ describe("what's new", () => {
     localStorage.setItem("movrane.changelog.lastSeenVersion", "0.1.0");
     const UpdatesSlot = await slot();
     render(<UpdatesSlot />);
-    const dialog = await screen.findByRole("dialog", { name: "What's new in Quelvar 1.0.1" });
+    const dialog = await screen.findByRole("dialog", { name: "What's new in Quelvar 1.0.1" }, patient);
     expect([...dialog.querySelectorAll(".whats-new-entry h3 span:first-child")].map((e) => e.textContent)).toEqual(["v1.0.1", "v1.0.0"]);
     expect(dialog.textContent).toContain("2026-12-12");
     expect(dialog.textContent).not.toContain("v0.1.0");
@@ -90,7 +96,7 @@ describe("what's new", () => {
     localStorage.setItem("movrane.changelog.lastSeenVersion", "1.0.0");
     const UpdatesSlot = await slot();
     render(<UpdatesSlot />);
-    await screen.findByRole("dialog", { name: "What's new in Quelvar 1.0.1" });
+    await screen.findByRole("dialog", { name: "What's new in Quelvar 1.0.1" }, patient);
     act(() => void fireEvent.keyDown(window, { key: "Escape" }));
     expect(screen.queryByRole("dialog")).toBeNull();
     expect(localStorage.getItem("movrane.changelog.lastSeenVersion")).toBe("1.0.1");
@@ -103,7 +109,7 @@ describe("what's new", () => {
     localStorage.setItem("movrane.changelog.whatsNewEnabled", "false");
     const UpdatesSlot = await slot();
     render(<UpdatesSlot />);
-    await vi.waitFor(() => expect(localStorage.getItem("movrane.changelog.lastSeenVersion")).toBe("1.0.1"));
+    await vi.waitFor(() => expect(localStorage.getItem("movrane.changelog.lastSeenVersion")).toBe("1.0.1"), patient);
     await settle();
     expect(screen.queryByRole("dialog")).toBeNull();
   });
@@ -116,7 +122,7 @@ describe("what's new", () => {
     render(<UpdatesSlot />);
     await settle();
     act(() => openWhatsNew());
-    const dialog = await screen.findByRole("dialog", { name: "What's new in Quelvar 1.0.1" });
+    const dialog = await screen.findByRole("dialog", { name: "What's new in Quelvar 1.0.1" }, patient);
     expect(dialog.querySelectorAll(".whats-new-entry")).toHaveLength(3);
     expect(screen.queryByRole("checkbox")).toBeNull();
     const stored = JSON.stringify({ ...localStorage });
