@@ -1,7 +1,8 @@
-// What other parts of the workspace hear of a send: every answer (the response history listens),
+// What other parts of the workspace hear of a send: every answer (the response history listens);
 // and the contract check that runs between the post-response scripts and the assertions.
 import type { RequestDraft, RequestSettings } from "../../requests/model";
 import type { Header } from "../../requests/roads/types";
+import { contractTest } from "../../run/contract";
 import type { Context } from "../operations";
 import type { ShownResponse, ShownTest } from "./types";
 
@@ -41,20 +42,27 @@ export interface ContractFacts {
   truncated: boolean;
 }
 
-export type ContractCheck = (facts: ContractFacts) => { test?: ShownTest; warning?: string };
-
-let contractCheck: ContractCheck | null = null;
-
-/** The contract check of the collection's API contract; the contract module registers it. */
-export function registerContractCheck(check: ContractCheck | null): void {
-  contractCheck = check;
-}
-
+/** The collection's API contract checked against the answer: a contract test, or a warning. */
 export function runContractCheck(facts: ContractFacts): { test?: ShownTest; warning?: string } {
-  if (!contractCheck) return {};
-  try {
-    return contractCheck(facts);
-  } catch {
-    return {};
-  }
+  const step = contractTest(
+    { collectionSettingsJson: facts.collectionSettingsJson },
+    { method: facts.method, url: facts.url },
+    { statusCode: facts.statusCode, headers: [...facts.headers], body: facts.body, truncated: facts.truncated },
+  );
+  const t = step.test;
+  return {
+    ...(step.warning !== undefined ? { warning: step.warning } : {}),
+    ...(t
+      ? {
+          test: {
+            name: t.name,
+            passed: t.passed,
+            ...(t.detail !== undefined ? { detail: t.detail } : {}),
+            ...(t.expected !== undefined ? { expected: t.expected } : {}),
+            ...(t.actual !== undefined ? { actual: t.actual } : {}),
+            source: "assertion" as const,
+          },
+        }
+      : {}),
+  };
 }

@@ -15,6 +15,7 @@ import { inProcessConnection } from "../../run/scripts/testing/inProcess";
 import { setSession, signOut } from "../../server/auth/store";
 import { nodeStreamSender, startScriptedPeer, type ScriptedPeer } from "../../test/peers";
 import { sessionRecord } from "../../test/session";
+import { makeContract, settingsWithContract } from "../../run/contract";
 import { queryKeys } from "../data";
 import type { Context } from "../operations";
 import { enterWorkspace, markLoaded, openTab, putDraft, resetCollectionsStore, setTarget, useCollectionsStore } from "../store";
@@ -238,6 +239,50 @@ describe("the HTTP flow", () => {
     expect(tabOf(draft.id).response?.statusCode).toBe(200);
     const home = (await seen("/home")).at(-1)!;
     expect(home.headers.cookie).toBe("sid=1");
+  });
+});
+
+describe("the collection's contract and SOAP", () => {
+  function withContract() {
+    const made = makeContract(
+      {
+        openapi: "3.0.0",
+        paths: { "/status/201": { get: { responses: { "200": { description: "ok", content: { "application/json": { schema: { type: "object" } } } } } } } },
+      },
+      "shop.yaml",
+      0,
+    );
+    if (!("contract" in made)) throw new Error(made.error);
+    context.client.setQueryData(queryKeys.collections("org", "ws"), [
+      create(CollectionSchema, { id: "c1", name: "Shop", settingsJson: settingsWithContract("{}", made.contract) }),
+    ]);
+  }
+
+  it("checks the answer against the contract: a failed contract test joins the tests", async () => {
+    withContract();
+    const draft = open({ url: `${peer.url}/status/201` });
+    await sendRequest(context, draft.id);
+    const tests = tabOf(draft.id).response!.tests;
+    expect(tests).toHaveLength(1);
+    expect(tests[0]).toMatchObject({ passed: false, source: "assertion" });
+  });
+
+  it("warns in the console for a request the contract does not describe", async () => {
+    withContract();
+    const draft = open({ url: `${peer.url}/status/404` });
+    await sendRequest(context, draft.id);
+    expect(tabOf(draft.id).response!.tests).toEqual([]);
+    expect(useCollectionsStore.getState().console.some((c) => c.level === "warning" && c.message.startsWith("Contract:"))).toBe(true);
+  });
+
+  it("sends SOAP in its HTTP form and keeps the fault's answer", async () => {
+    const draft = open({ protocol: "SOAP", url: `${peer.url}/soap-fault` });
+    await sendRequest(context, draft.id);
+    const tab = tabOf(draft.id);
+    expect(tab.state).toBe("server-error");
+    expect(tab.response!.sentRequest.method).toBe("POST");
+    expect(tab.response!.body).toContain("<faultstring>Bad request</faultstring>");
+    expect(consoleMessages()[0]).toMatch(/^Protocol: SOAP\. /);
   });
 });
 
