@@ -4,6 +4,7 @@
 import { Suspense, useMemo } from "react";
 import { protocolChoicePatch, readRequestSettings, type DraftPatch, type ProtocolLabel, type RequestDraft, type RequestSettings, type ScopeLink } from "../../requests/model";
 import type { Context } from "../operations";
+import { SendButton } from "../send/SendButton";
 import { closeSidePanel, setActiveTab, toggleSidePanel, useCollectionsStore } from "../store";
 import { editSettings, patchDraft } from "./edit";
 import "./panels";
@@ -76,6 +77,7 @@ export function RequestEditor({ draft, chain, context, canWrite, saving, hasBase
           }}
           onSave={onSave}
           onHistory={onHistory}
+          send={<SendButton context={context} requestId={id} />}
         />
         <div className="editor-tabs-row">
           <div className="editor-tabs" role="tablist" aria-label={lineTexts.tabs}>
