@@ -28,9 +28,9 @@ export function InheritedAssertions({ chain, facts, resolve }: { chain: readonly
       <ul>
         {rows.map(({ assertion, scope, scopeName }, i) => (
           <li key={`${i}:${assertion.id}`} data-assertion={assertion.id}>
-            <LiveResult cell={liveCell(assertion, facts, resolve)} />
             <span className="inherited-name">{assertionName({ ...assertion, expected: safeResolve(resolve, assertion.expected) })}</span>
             <span className="field-hint">{t.scope(scope, scopeName)}</span>
+            <LiveResult cell={liveCell(assertion, facts, resolve)} />
           </li>
         ))}
       </ul>
