@@ -5,6 +5,7 @@ import { useState } from "react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { applyDraftPatch, newDraft, readRequestSettings, writeRequestSettings, type ProtocolLabel, type RequestDraft, type RequestSettings } from "../../../requests/model";
 import type { EditorPanelProps } from "../registry";
+import { ScriptsEditor } from "./ScriptsEditor";
 import { ScriptsPanel } from "./ScriptsPanel";
 import { blurCloseMs, ScriptEditor } from "./ScriptEditor";
 import { completionItems } from "./catalogue";
@@ -169,6 +170,14 @@ describe("what the editor shows", () => {
     expect(lines[3]).toBe('console.log("Preparing Get user");');
     expect(editor().placeholder).toContain("Preparing Get user");
   });
+});
+
+it("a stored phase the protocol does not have reads as the general description", () => {
+  const value = { scripts: {}, packages: [], snippets: [] };
+  render(<ScriptsEditor protocol="HTTP" name="x" value={value} onChange={() => {}} canWrite initialPhase="beforeInvoke" />);
+  expect(screen.getByText("Runs as part of the request lifecycle.")).toBeTruthy();
+  phase("Pre-request");
+  expect(screen.getByText("Runs before Send and can prepare headers, URL, body, and variables.")).toBeTruthy();
 });
 
 describe("packages, snippets and the wand", () => {
