@@ -3,10 +3,10 @@
 import { describe, expect, it } from "vitest";
 import { newAssertion, type Assertion, type Resolve } from "../../../run/assertions";
 import { resolveTemplates } from "../../../run/templates";
-import { responseFacts, type TabResponse } from "../response";
+import { responseFacts, type LastResponse } from "../response";
 import { liveCell, withSuggestions, type LiveCell } from "./live";
 
-const answer: TabResponse = {
+const answer: LastResponse = {
   statusCode: 200,
   headers: [{ name: "Content-Type", value: "application/json; charset=utf-8" }],
   body: new TextEncoder().encode('{"id":7,"name":"Zoë","empty":""}'),
