@@ -10,9 +10,6 @@ import { ScriptsPanel } from "./ScriptsPanel";
 import { blurCloseMs, ScriptEditor } from "./ScriptEditor";
 import { completionItems } from "./catalogue";
 
-// Each test renders the whole panel and types into it: slow on a busy machine.
-vi.setConfig({ testTimeout: 30_000 });
-
 afterEach(() => {
   cleanup();
   vi.useRealTimers();

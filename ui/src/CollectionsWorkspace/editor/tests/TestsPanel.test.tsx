@@ -2,7 +2,7 @@
 // request peer: the table's choices, live cells, "Generate from response", inherited checks.
 import { act, cleanup, fireEvent, render, screen, within } from "@testing-library/react";
 import { useState } from "react";
-import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from "vitest";
+import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
 import {
   applyDraftPatch,
   newDraft,
@@ -16,9 +16,6 @@ import { nodeSender, startScriptedPeer, type ScriptedPeer } from "../../../test/
 import type { EditorPanelProps } from "../registry";
 import { setLastResponse } from "../response";
 import { TestsPanel } from "./TestsPanel";
-
-// Each test renders the whole panel and types into it: slow on a busy machine.
-vi.setConfig({ testTimeout: 30_000, hookTimeout: 30_000 });
 
 let peer: ScriptedPeer<unknown>;
 beforeAll(async () => {
