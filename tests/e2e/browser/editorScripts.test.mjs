@@ -9,17 +9,20 @@ import { fileURLToPath } from "node:url";
 import { startRun } from "./harness.mjs";
 import { demoWorkspace } from "../../standin/handlers.mjs";
 import { sessionRecord } from "../lib/session.mjs";
+import { startRequestPeer } from "../../peers/request_peer.mjs";
 
 const shots = fileURLToPath(new URL("../../../build/screenshots/", import.meta.url));
 
 let run;
+let peer;
 let tab;
 before(async () => {
-  run = await startRun();
+  [run, peer] = await Promise.all([startRun(), startRequestPeer()]);
   mkdirSync(shots, { recursive: true });
 });
 after(async () => {
   await run?.close();
+  await peer?.close();
 });
 beforeEach(() => {
   run.standin.reset();
@@ -186,5 +189,40 @@ describe("the Tests tab", () => {
       settings.http.assertions.map((a) => [a.source, a.path, a.operator]),
       [["status", "", "equals"], ["json", "$.items[0].id", "exists"]],
     );
+  });
+
+  it("after a 200 JSON answer: live passes and fails, off, an inherited result, and Generate adds its checks once", async () => {
+    const rows = [
+      { id: "a1", enabled: true, source: "status", path: "", operator: "equals", expected: "200", label: "" },
+      { id: "a2", enabled: true, source: "header", path: "X-Missing", operator: "exists", expected: "", label: "" },
+      { id: "a3", enabled: false, source: "status", path: "", operator: "equals", expected: "500", label: "" },
+    ];
+    const request = await saved(
+      { ...http, url: `${peer.url}/users/1`, collectionSettings: { assertions: [{ id: "c1", source: "status", operator: "lessThan", expected: "500", enabled: true }] } },
+      { http: { assertions: rows } },
+    );
+    const page = await open(request.id, "Tests");
+    await page.getByRole("button", { name: "Send", exact: true }).click();
+    await page.waitForSelector('.assertions-table .live-result[data-state="pass"]');
+    const cells = page.locator(".assertions-table .live-result");
+    assert.deepEqual(await cells.evaluateAll((nodes) => nodes.map((n) => [n.dataset.state, n.querySelector(".live-actual")?.textContent ?? n.textContent])), [
+      ["pass", "200"],
+      ["fail", "missing"],
+      ["off", "off"],
+    ]);
+    const inherited = page.getByRole("region", { name: "Inherited" });
+    assert.equal(await inherited.locator(".live-result").getAttribute("data-state"), "pass");
+    assert.equal(await inherited.locator(".live-actual").textContent(), "200");
+    const generate = page.getByRole("button", { name: "Generate from response" });
+    assert.equal(await generate.getAttribute("title"), "Add checks based on the last response");
+    await generate.click();
+    const added = await page.locator(".assertions-table tbody tr").count();
+    assert.ok(added > rows.length, `${added} rows after Generate`);
+    await generate.click();
+    assert.equal(await page.locator(".assertions-table tbody tr").count(), added);
+    await page.screenshot({ path: join(shots, "tests-live.png") });
+    const settings = await saveSettings(page);
+    assert.equal(settings.http.assertions.length, added);
+    assert.deepEqual(settings.http.assertions.slice(0, 3).map((a) => a.id), ["a1", "a2", "a3"]);
   });
 });

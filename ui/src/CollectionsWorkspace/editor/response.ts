@@ -1,8 +1,10 @@
-// The last response of a request tab, as the Tests tab reads it: one small store that Send writes
-// and the live checks read, and the facts an assertion is judged on.
-import { create } from "zustand";
+// The last response of a request tab as the Tests tab reads it (the answer Send keeps with the
+// tab), and the facts an assertion is judged on.
+import { useMemo } from "react";
 import type { Header } from "../../requests/roads/types";
 import type { ResponseFacts } from "../../run/assertions";
+import type { ShownResponse } from "../send/types";
+import { useCollectionsStore } from "../store";
 
 export interface LastResponse {
   statusCode: number;
@@ -12,18 +14,15 @@ export interface LastResponse {
   durationMs: number;
 }
 
-const useResponses = create<{ byRequest: Record<string, LastResponse> }>(() => ({ byRequest: {} }));
-
-/** Records the answer of a send of the request `requestId` (null forgets it). */
-export function setLastResponse(requestId: string, response: LastResponse | null): void {
-  const byRequest = { ...useResponses.getState().byRequest };
-  if (response === null) delete byRequest[requestId];
-  else byRequest[requestId] = response;
-  useResponses.setState({ byRequest });
+export function lastResponseOf(shown: ShownResponse): LastResponse {
+  const body = shown.raw.length > 0 || shown.body === "" ? shown.raw : shown.body;
+  return { statusCode: shown.statusCode, headers: shown.headers, body, durationMs: shown.durationMs };
 }
 
+/** The answer of the tab's last send (kept while a new one runs), or null before any. */
 export function useLastResponse(requestId: string): LastResponse | null {
-  return useResponses((s) => s.byRequest[requestId] ?? null);
+  const shown = useCollectionsStore((s) => s.responses[requestId]?.response ?? s.responses[requestId]?.previous);
+  return useMemo(() => (shown ? lastResponseOf(shown) : null), [shown]);
 }
 
 /** The facts checks are judged on; the size is the body's byte length, or the UTF-8 length of its text. */

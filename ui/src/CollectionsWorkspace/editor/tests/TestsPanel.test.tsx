@@ -14,7 +14,8 @@ import {
 } from "../../../requests/model";
 import { nodeSender, startScriptedPeer, type ScriptedPeer } from "../../../test/peers";
 import type { EditorPanelProps } from "../registry";
-import { setLastResponse } from "../response";
+import type { ShownResponse } from "../../send/types";
+import { useCollectionsStore } from "../../store";
 import { TestsPanel } from "./TestsPanel";
 
 let peer: ScriptedPeer<unknown>;
@@ -50,7 +51,20 @@ function mount(assertions: unknown, chain: ScopeLink[] = []) {
 
 async function send(requestId: string) {
   const result = await nodeSender({ method: "GET", url: `${peer.url}/users/1`, headers: [], body: new Uint8Array(), timeoutMs: 5000, disableRedirects: true, skipTlsVerification: false });
-  act(() => setLastResponse(requestId, result));
+  // As Send keeps the answer with the tab.
+  const shown: ShownResponse = {
+    body: new TextDecoder().decode(result.body),
+    raw: result.body,
+    bodyBytes: result.body.length,
+    durationMs: result.durationMs,
+    headers: result.headers,
+    status: result.status,
+    statusCode: result.statusCode,
+    sentRequest: { method: "GET", url: `${peer.url}/users/1`, headers: [] },
+    sentAt: new Date().toISOString(),
+    tests: [],
+  };
+  act(() => useCollectionsStore.setState((s) => ({ responses: { ...s.responses, [requestId]: { state: "success", response: shown } } })));
 }
 
 const storedList = () => (JSON.parse(latest.settingsJson) as { http: { assertions?: Record<string, unknown>[] } }).http.assertions ?? [];
