@@ -1,7 +1,7 @@
-// The panels this editor registers: the tabs every protocol shares (docs, authorization, headers),
-// HTTP's params, body and settings, GraphQL's query, variables and schema, SOAP's envelope, the
-// body editor as the body tab of the protocols whose own forms are registered elsewhere, and the
-// request-as-code side panel (loaded when first opened).
+// The panels this editor registers: the tabs every protocol shares (docs, authorization, headers,
+// scripts, tests), HTTP's params, body and settings, GraphQL's query, variables and schema, SOAP's
+// envelope, the body editor as the body tab of the protocols whose own forms are registered
+// elsewhere, and the request-as-code side panel (loaded when first opened).
 import { lazy } from "react";
 import { codeTexts } from "../code/strings";
 import { RequestAuthPanel } from "./AuthPanel";
@@ -11,7 +11,9 @@ import { QueryPanel, SchemaPanel, VariablesPanel } from "./graphql/GraphqlPanels
 import { HeadersPanel, MetadataPanel, ParamsPanel } from "./KeyValueTable";
 import { registerEditorPanel, registerSidePanel } from "./registry";
 import { HttpSettingsPanel } from "./SettingsPanel";
+import { ScriptsPanel } from "./scripts/ScriptsPanel";
 import { SoapBodyPanel } from "./soap/SoapBodyPanel";
+import { TestsPanel } from "./tests/TestsPanel";
 
 registerEditorPanel("Docs", DocsPanel);
 registerEditorPanel("Params", ParamsPanel);
@@ -25,6 +27,8 @@ registerEditorPanel("Authorization", RequestAuthPanel);
 registerEditorPanel("Query", QueryPanel, ["GraphQL"]);
 registerEditorPanel("Variables", VariablesPanel, ["GraphQL"]);
 registerEditorPanel("Schema", SchemaPanel, ["GraphQL"]);
+registerEditorPanel("Scripts", ScriptsPanel);
+registerEditorPanel("Tests", TestsPanel);
 
 // Offered for every protocol: a request of another protocol is told that snippets are for HTTP.
 registerSidePanel({ id: "code", label: codeTexts.panel, short: codeTexts.button, protocols: null, component: lazy(() => import("../code/CodePanel")) });
