@@ -11,7 +11,7 @@ import "./panels";
 import { editorPanel, shownTabs, sidePanelsFor, type EditorPanelProps } from "./registry";
 import { RequestLine } from "./RequestLine";
 import { lineTexts, sidePanelTexts } from "./strings";
-import { defaultTab, tabAfterSwitch, tabLabel, tabMark } from "./tabs";
+import { bodyTab, defaultTab, showsBodyEditor, tabAfterSwitch, tabLabel, tabMark } from "./tabs";
 import { currentVariables } from "./variables";
 
 import "./editor.css";
@@ -39,6 +39,9 @@ export function RequestEditor({ draft, chain, context, canWrite, saving, hasBase
   const openTab = useCollectionsStore((s) => s.activeTab);
   const tab = shownTab(draft.protocol, openTab);
   const Panel = tab !== undefined ? editorPanel(draft.protocol, tab) : undefined;
+  // The Tests tab keeps the body in view under its checks: what is checked is often what is sent.
+  const body = bodyTab(draft.protocol);
+  const BodyBelow = tab === "Tests" && showsBodyEditor(draft.protocol, tab) ? editorPanel(draft.protocol, body) : undefined;
   const id = draft.id;
   const onPatch = (patch: DraftPatch) => patchDraft(id, patch);
   const onSettings = (change: (s: RequestSettings) => RequestSettings, patch?: DraftPatch) => editSettings(id, change, patch);
@@ -121,6 +124,11 @@ export function RequestEditor({ draft, chain, context, canWrite, saving, hasBase
         {Panel && (
           <div className="editor-panel" role="tabpanel" data-panel={tab}>
             <Panel key={`${id}:${tab}`} {...panelProps} />
+            {BodyBelow && (
+              <section className="editor-body-below" aria-label={tabLabel(body, draft, settings)} data-panel={body}>
+                <BodyBelow key={`${id}:${body}`} {...panelProps} />
+              </section>
+            )}
           </div>
         )}
       </div>
