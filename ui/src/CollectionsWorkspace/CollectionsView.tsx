@@ -15,7 +15,6 @@ import {
 } from "../requests/model";
 import { useSession } from "../server/auth/store";
 import { ask } from "../shell/ask";
-import { quelvarClient } from "../server/clients";
 import { currentLocation, navigate, shareFragment } from "../shell/routes";
 import { mayShow } from "../shell/modules";
 import { useRail } from "../shell/useRail";
@@ -25,7 +24,7 @@ import type { ActionHost } from "./actions";
 import { CommentsDialog } from "./CommentsDialog";
 import { ConflictDialog } from "./ConflictDialog";
 import { DiagnosticsDrawer } from "./DiagnosticsDrawer";
-import { environmentsQuery, queryKeys, useTree } from "./data";
+import { environmentGroupsQuery, environmentsQuery, useTree } from "./data";
 import { defaultTab, editorTabFor } from "./editor/tabs";
 import { HistoryDialog } from "./HistoryDialog";
 import { followStored, useChangeFeed } from "./live";
@@ -89,12 +88,7 @@ type Dialog =
   | null;
 
 function useEnvironmentLists(organizationId: string, workspaceId: string): void {
-  const enabled = organizationId !== "" && workspaceId !== "";
-  useQuery({
-    queryKey: queryKeys.environmentGroups(organizationId, workspaceId),
-    queryFn: async () => (await quelvarClient().listEnvironmentGroups({ organizationId, workspaceId })).groups,
-    enabled,
-  });
+  useQuery(environmentGroupsQuery(organizationId, workspaceId));
   useQuery(environmentsQuery(organizationId, workspaceId));
 }
 

@@ -24,6 +24,15 @@ export function environmentsQuery(organizationId: string, workspaceId: string) {
   };
 }
 
+/** The workspace's environment groups. */
+export function environmentGroupsQuery(organizationId: string, workspaceId: string) {
+  return {
+    queryKey: queryKeys.environmentGroups(organizationId, workspaceId),
+    queryFn: async () => (await quelvarClient().listEnvironmentGroups({ organizationId, workspaceId })).groups,
+    enabled: organizationId !== "" && workspaceId !== "",
+  };
+}
+
 export interface TreeLoad {
   data: TreeData;
   /** Every list has answered once (or failed). */
