@@ -24,6 +24,8 @@ import type { ActionHost } from "./actions";
 import { CommentsDialog } from "./CommentsDialog";
 import { ConflictDialog } from "./ConflictDialog";
 import { DiagnosticsDrawer } from "./DiagnosticsDrawer";
+import { EnvironmentBar, EnvironmentSide } from "./environments/Environments";
+import { togglePanel, useEnvironmentPanel } from "./environments/selection";
 import { environmentGroupsQuery, environmentsQuery, useTree } from "./data";
 import { defaultTab, editorTabFor } from "./editor/tabs";
 import { HistoryDialog } from "./HistoryDialog";
@@ -116,6 +118,7 @@ export default function CollectionsView({ workspaceId }: WorkspaceViewProps) {
   const [saving, setSaving] = useState<ReadonlySet<string>>(new Set());
   const writable = canWrite();
   const rail = useRail();
+  const variablesOpen = useEnvironmentPanel((s) => s.open);
 
   // The first load: restore what was open, or open what the address names.
   useEffect(() => {
@@ -290,6 +293,7 @@ export default function CollectionsView({ workspaceId }: WorkspaceViewProps) {
         if (id !== null && canWrite()) void keyActions.current.save(id);
       }),
       registerShortcut("diagnostics", () => setDrawer(!useCollectionsStore.getState().drawerOpen)),
+      registerShortcut("variables", togglePanel),
     ];
     const onKey = (event: KeyboardEvent) => {
       const handled = handleKey(event, {
@@ -343,7 +347,7 @@ export default function CollectionsView({ workspaceId }: WorkspaceViewProps) {
   const topTarget = () => ({ collectionId: state.selectedCollectionId ?? tree.data.collections[0]?.id ?? "", folderId: "" });
 
   return (
-    <div className="collections" data-loaded={state.loaded}>
+    <div className="collections" data-loaded={state.loaded} data-panel={variablesOpen ? "open" : "closed"}>
       <aside className="collections-side">
         {!tree.settled && !state.loaded ? (
           <p className="workspace-loading">{treeTexts.loading}</p>
@@ -376,6 +380,7 @@ export default function CollectionsView({ workspaceId }: WorkspaceViewProps) {
       </aside>
       <main className="collections-main">
         <div className="collections-toolbar">
+          <EnvironmentBar context={context} />
           <select
             aria-label={createTexts.newRequest}
             value=""
@@ -409,6 +414,7 @@ export default function CollectionsView({ workspaceId }: WorkspaceViewProps) {
           onComments={(id) => setDialog({ kind: "comments", id })}
         />
       </main>
+      <EnvironmentSide context={context} />
       <DiagnosticsDrawer />
       <footer className="collections-status" role="status" data-tone={state.status.tone}>
         {state.status.text}

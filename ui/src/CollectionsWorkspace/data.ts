@@ -76,6 +76,14 @@ export function cachedTree(client: QueryClient, organizationId: string, workspac
   };
 }
 
+/** Changes whenever a collection or folder list in the cache changes (their variables with them). */
+export function treeQueriesVersion(context: { client: QueryClient; organizationId: string; workspaceId: string }): number {
+  const cache = context.client.getQueryCache();
+  const collections = cache.find({ queryKey: queryKeys.collections(context.organizationId, context.workspaceId) })?.state.dataUpdatedAt ?? 0;
+  const folders = cache.findAll({ queryKey: ["quelvar", "folders"] }).reduce((sum, q) => sum + q.state.dataUpdatedAt, 0);
+  return collections + folders;
+}
+
 export function reloadCollection(client: QueryClient, collectionId: string): Promise<void> {
   return Promise.all([
     client.invalidateQueries({ queryKey: queryKeys.folders(collectionId) }),

@@ -15,6 +15,7 @@ import type { Context } from "../operations";
 import { enterWorkspace, markLoaded, resetCollectionsStore, setBase, useCollectionsStore } from "../store";
 import { clearLocalEnv, loadLocalEnv } from "./localEnv";
 import {
+  afterScriptRun,
   createEnvironment,
   deleteEnvironment,
   environmentsOf,
@@ -26,7 +27,7 @@ import {
   writeBackScriptChanges,
   writeScopeVariable,
 } from "./operations";
-import { selectEnvironment } from "./selection";
+import { selectEnvironment, useLastRun } from "./selection";
 
 let standin: StandinChild;
 let client: QueryClient;
@@ -238,12 +239,13 @@ describe("collection and folder variables", () => {
     expect(JSON.parse(update.folder.settingsJson)).toEqual({ auth: { mode: "No auth" }, variables: { orderId: "42" } });
   });
 
-  it("writes what scripts changed to the scope that defines it, each scope once, and says how many", async () => {
+  it("after a script run, writes what the scripts changed to the scope that defines it, each scope once, and says how many", async () => {
     const { collectionId, folderId } = await tree();
     setBase("r1", { collectionId, folderId } as never);
     const before = (await standin.calls()).length;
-    const n = await writeBackScriptChanges(context, "r1", { orderId: "7", host: "h2", tier: "gold", scriptOnly: "x" });
-    expect(n).toBe(2);
+    const outcome = { result: { variablesSet: ["orderId", "host", "scriptOnly"] }, state: { scriptVariables: { orderId: "7", host: "h2", tier: "gold", scriptOnly: "x" } } };
+    expect(await afterScriptRun(context, "r1", outcome)).toBe(2);
+    expect(useLastRun.getState().variablesSet.r1).toEqual(["orderId", "host", "scriptOnly"]);
     expect(status()).toBe("Updated 2 inherited variable(s) from script runtime.");
     const after = (await standin.calls()).slice(before).map((c) => c.path.split("/").pop());
     expect(after.filter((m) => m === "UpdateFolder" || m === "UpdateCollection")).toEqual(["UpdateCollection", "UpdateFolder"]);

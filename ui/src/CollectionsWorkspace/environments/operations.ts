@@ -14,7 +14,7 @@ import { currentServerPlace } from "../issues";
 import { noEnvironment, requestChain, selectedEnvironmentId } from "../editor/variables";
 import { groupOf } from "./model";
 import { isSecretName } from "./secrets";
-import { selectEnvironment } from "./selection";
+import { recordScriptRun, selectEnvironment } from "./selection";
 import { environmentFailures, environmentTexts as t, permissionIssue } from "./strings";
 import { settingsWithVariables, writeBackPlan } from "./writeBack";
 import { useLocalEnv } from "./localEnv";
@@ -277,4 +277,17 @@ export async function writeBackScriptChanges(context: Context, requestId: string
   }
   if (written > 0) setStatus(t.writtenBack(written), "success");
   return written;
+}
+
+/**
+ * What a send does after its scripts ran (the run step's outcome): the names they set go to the
+ * variables panel, and the inherited variables they changed are written back to their scopes.
+ */
+export function afterScriptRun(
+  context: Context,
+  requestId: string,
+  outcome: { result: { variablesSet: readonly string[] }; state: { scriptVariables: Readonly<Record<string, string>> } },
+): Promise<number> {
+  recordScriptRun(requestId, outcome.result.variablesSet);
+  return writeBackScriptChanges(context, requestId, outcome.state.scriptVariables);
 }

@@ -29,3 +29,18 @@ export function setPanelOpen(open: boolean, focusKey: string | null = null): voi
 export function togglePanel(): void {
   useEnvironmentPanel.setState((s) => ({ open: !s.open, focusKey: null }));
 }
+
+export type EnvironmentDialog = { kind: "create" } | { kind: "group"; groupId: string } | { kind: "delete"; environmentId: string } | null;
+
+export const useEnvironmentDialog = create<{ dialog: EnvironmentDialog }>(() => ({ dialog: null }));
+
+export function openEnvironmentDialog(dialog: EnvironmentDialog): void {
+  useEnvironmentDialog.setState({ dialog });
+}
+
+/** Request id → the names its scripts set in its last run, for the variables panel. */
+export const useLastRun = create<{ variablesSet: Record<string, string[]> }>(() => ({ variablesSet: {} }));
+
+export function recordScriptRun(requestId: string, names: readonly string[]): void {
+  useLastRun.setState((s) => ({ variablesSet: { ...s.variablesSet, [requestId]: [...names] } }));
+}

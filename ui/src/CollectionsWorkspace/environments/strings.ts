@@ -147,4 +147,5 @@ export const popoverTexts = {
   noScopes: "No collection or folder scope is active for this request.",
   missing: "Missing",
   label: (name: string) => `Variable ${name}`,
+  scope: (kind: "collection" | "folder", name: string) => `${kind === "collection" ? "Collection" : "Folder"} · ${name}`,
 } as const;
