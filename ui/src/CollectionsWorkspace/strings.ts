@@ -378,4 +378,9 @@ export const runnerTexts = {
   downloadJson: "Download JSON",
   downloadXml: "Download JUnit XML",
   downloadHtml: "Download HTML",
+  expectedActual: (expected: string, actual: string) => `expected ${expected}, got ${actual === "" ? "nothing" : actual}`,
 } as const;
+
+export const contractTexts = {
+  saved: "Contract saved.",
+};
