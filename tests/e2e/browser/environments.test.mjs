@@ -8,16 +8,20 @@ import assert from "node:assert/strict";
 import { startRun } from "./harness.mjs";
 import { demoWorkspace } from "../../standin/handlers.mjs";
 import { sessionRecord } from "../lib/session.mjs";
+import { startRequestPeer } from "../../peers/request_peer.mjs";
 
 let run;
 let tab;
+let peers;
 before(async () => {
-  run = await startRun();
+  [run, ...peers] = await Promise.all([startRun(), startRequestPeer(), startRequestPeer(), startRequestPeer()]);
 });
 after(async () => {
   await run?.close();
+  await Promise.all((peers ?? []).map((p) => p.close()));
 });
 beforeEach(() => {
+  for (const p of peers) p.log.length = 0;
   run.standin.reset();
   run.standin.state.tokens.add("tok");
 });
@@ -280,5 +284,59 @@ describe("variable-aware fields", () => {
     assert.equal(await panel(page).locator('.environment-rows li[data-focused="true"]').getAttribute("data-key"), "orderId");
     await page.setViewportSize({ width: 1400, height: 860 });
     await page.screenshot({ path: `${process.env.TMPDIR ?? "/tmp"}/quelvar-environments-panel.png` });
+  });
+});
+
+describe("sends", () => {
+  const reached = () => peers.map((p) => p.log.filter((e) => e.path === "/echo").length);
+  /** One send, done once one more request has reached a peer and the panel shows the answer. */
+  const send = async (page) => {
+    const total = reached().reduce((a, b) => a + b, 0);
+    await page.getByRole("button", { name: "Send", exact: true }).click();
+    await eventually(() => reached().reduce((a, b) => a + b, 0) > total);
+    await page.waitForSelector('.response-panel:not([data-state="sending"]):not([data-state="idle"])');
+  };
+
+  it("collection < environment < .env: the send reaches C, after clearing B, with No environment A; the file's value travels", async () => {
+    const vars = { host: peers[1].url, TOKEN: "from-environment" };
+    const { collection, request, environment } = await seeded({ url: "{{host}}/echo", vars, headers: [{ id: "h", key: "X-T", value: "{{TOKEN}}", description: "", enabled: true }] });
+    run.standin.state.collections.get(collection.id).settingsJson = JSON.stringify({ variables: { host: peers[0].url, TOKEN: "from-collection" } });
+    const page = await open({ selected: environment.id });
+    await openRequest(page, request.id);
+    await page.getByRole("button", { name: "Variables", exact: true }).click();
+    await panel(page).getByLabel("Load local dotenv file").setInputFiles({ name: "test.env", mimeType: "text/plain", buffer: Buffer.from(`host=${peers[2].url}\nexport TOKEN='a#b'\n`) });
+    await waitStatus(page, "Loaded 2 local .env variable(s) from test.env.");
+    await send(page);
+    assert.deepEqual(reached(), [0, 0, 1]);
+    assert.equal(peers[2].log.at(-1).headers["x-t"], "a#b");
+    await panel(page).getByRole("button", { name: "Clear local .env variables" }).click();
+    await send(page);
+    assert.deepEqual(reached(), [0, 1, 1]);
+    assert.equal(peers[1].log.at(-1).headers["x-t"], "from-environment");
+    await picker(page).click();
+    await page.getByRole("option", { name: "No environment" }).click();
+    await send(page);
+    assert.deepEqual(reached(), [1, 1, 1]);
+    assert.equal(peers[0].log.at(-1).headers["x-t"], "from-collection");
+    assert.equal(run.standin.callsTo("SaveEnvironmentVariable").length, 0);
+  });
+
+  it("a post-response script's change of a folder variable is saved to that folder once, and said", async () => {
+    const { collection } = await as("CreateCollection", { ...org, name: "Shop" });
+    const { folder } = await as("CreateFolder", { collectionId: collection.id, parentId: "", name: "Orders", sortOrder: 1 });
+    run.standin.state.folders.get(folder.id).settingsJson = JSON.stringify({ variables: { orderId: "1" } });
+    const scripts = { preRequest: "", postResponse: 'pm.variables.set("orderId", "42");', packages: [], snippets: [] };
+    const { request } = await as("SaveRequest", {
+      request: { collectionId: collection.id, folderId: folder.id, name: "Pay", method: "GET", url: `${peers[0].url}/echo?o={{orderId}}`, settingsJson: JSON.stringify({ http: { headers: [], scripts } }) },
+      client: "web",
+    });
+    const page = await open();
+    await openRequest(page, request.id);
+    await send(page);
+    await waitStatus(page, "Updated 1 inherited variable(s) from script runtime.");
+    const updates = run.standin.callsTo("UpdateFolder");
+    assert.equal(updates.length, 1);
+    assert.deepEqual(JSON.parse(updates[0].request.folder.settingsJson).variables, { orderId: "42" });
+    assert.equal(peers[0].log.at(-1).url, "/echo?o=1");
   });
 });

@@ -4,6 +4,7 @@ import { useMemo } from "react";
 import { useQuery } from "@tanstack/react-query";
 import { protocolChoicePatch, readRequestSettings, type DraftPatch, type ProtocolLabel, type RequestDraft, type RequestSettings, type ScopeLink } from "../../requests/model";
 import type { Context } from "../operations";
+import { SendButton } from "../send/SendButton";
 import { setActiveTab, useCollectionsStore } from "../store";
 import { editSettings, patchDraft } from "./edit";
 import "./panels";
@@ -78,6 +79,7 @@ export function RequestEditor({ draft, chain, context, canWrite, saving, hasBase
         }}
         onSave={onSave}
         onHistory={onHistory}
+        send={<SendButton context={context} requestId={id} />}
       />
       <div className="editor-tabs" role="tablist" aria-label={lineTexts.tabs}>
         {shownTabs(draft.protocol).map((name) => {

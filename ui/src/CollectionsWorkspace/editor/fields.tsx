@@ -297,7 +297,9 @@ export const LineField = forwardRef<HTMLTextAreaElement, LineFieldProps>(functio
   }, [value, inner]);
   const keyDown = (event: KeyboardEvent<HTMLTextAreaElement>) => {
     if (tools?.keyDown(event)) return;
-    if (event.key === "Enter") event.preventDefault();
+    // Mod Enter is the workspace's send key: the document's shortcut handler takes it (and
+    // consumes it, so no line break goes in either).
+    if (event.key === "Enter" && !event.ctrlKey && !event.metaKey) event.preventDefault();
     onKeyDown?.(event);
   };
   const paste = (event: ClipboardEvent<HTMLTextAreaElement>) => {

@@ -44,3 +44,10 @@ export function settingsWithVariables(settingsJson: string, variables: Readonly<
   const base = stored !== null && typeof stored === "object" && !Array.isArray(stored) ? (stored as Record<string, unknown>) : {};
   return JSON.stringify({ ...base, variables: { ...variables } });
 }
+
+/** The values a script run changed: names whose value after differs from the one it began with. */
+export function changedValues(before: Readonly<Record<string, string>>, after: Readonly<Record<string, string>>): Record<string, string> {
+  const out = Object.create(null) as Record<string, string>;
+  for (const [name, value] of Object.entries(after)) if (!Object.prototype.hasOwnProperty.call(before, name) || before[name] !== value) out[name] = value;
+  return out;
+}
