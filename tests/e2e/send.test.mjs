@@ -1,7 +1,7 @@
 // Send in the real window against the recording request peer: the host's road by default (the peer
 // sees "User-Agent: Quelvar" and the stand-in executes nothing), the server road by preference,
-// live events stopped through the host with both kept, and an HTML answer carrying script shown
-// as text.
+// live events stopped through the host with both kept, a gzip answer shown as binary and saved
+// as "report.gz" in the download directory, and an HTML answer carrying script shown as text.
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 import { startStandin } from "../standin/standin.mjs";
@@ -9,7 +9,8 @@ import { startRequestPeer } from "../peers/request_peer.mjs";
 import { demoWorkspace } from "../standin/handlers.mjs";
 import { Harness } from "./lib/harness.mjs";
 import { signInWindow } from "./lib/session.mjs";
-import { writeFileSync } from "node:fs";
+import { existsSync, readFileSync, writeFileSync } from "node:fs";
+import { gunzipSync } from "node:zlib";
 
 let H;
 let standin;
@@ -109,4 +110,15 @@ test("an HTML answer carrying script is shown as text in the window", async () =
   assert.match(await text(".response-text"), /<img src=x onerror="window.__pwned=1">/);
   assert.equal(await H.run(`return document.querySelectorAll(".response-panel img, .response-panel script").length;`), 0);
   assert.equal(await H.run(`return typeof window.__pwned;`), "undefined");
+});
+
+test("a gzip answer is binary and its download lands as report.gz in the download directory", async () => {
+  await setUrl(`${peer.url}/files/report`);
+  await sendAndWait();
+  assert.match(await text(".response-binary-title"), /^Binary response application\/gzip · \d+ B$/);
+  await H.click(".response-binary button");
+  const saved = `${H.user.dirs.downloads}/report.gz`;
+  await H.driver.waitFor(`return document.querySelector(".collections-status")?.textContent !== "The response could not be downloaded.";`);
+  for (let i = 0; i < 100 && !existsSync(saved); i += 1) await new Promise((done) => setTimeout(done, 100));
+  assert.equal(gunzipSync(readFileSync(saved)).toString("utf8"), "the report\n");
 });

@@ -134,6 +134,23 @@ describe("the response panel", () => {
     expect(screen.getByText("(no matching lines)")).toBeTruthy();
   });
 
+  it("shows the Timeline's status line, and the sent and received headers with credentials masked", () => {
+    const sentRequest = {
+      method: "GET",
+      url: "http://peer/x",
+      headers: [
+        { name: "Authorization", value: "Bearer 0123456789abcdef" },
+        { name: "Accept", value: "*/*" },
+      ],
+    };
+    show({ state: "client-error", response: answer({ statusCode: 404, status: "404 Not Found", sentRequest, headers: [{ name: "Set-Cookie", value: "sid=1" }] }) });
+    fireEvent.click(screen.getByRole("tab", { name: "Timeline" }));
+    expect(document.querySelector(".timeline-status")?.textContent).toBe("HTTP/1.1 404 Not Found");
+    const [sent, received] = [...document.querySelectorAll(".timeline-headers")].map((e) => e.textContent);
+    expect(sent).toBe("Authorization: Bearer…ef (23 chars)\nAccept: */*");
+    expect(received).toBe("Set-Cookie: •••••");
+  });
+
   it("renders the sections mounted in its slots", () => {
     registerResponseSection("actions", "probe", ({ tab }) => <span>section sees {tab.state}</span>);
     show({ state: "success", response: answer({}) });

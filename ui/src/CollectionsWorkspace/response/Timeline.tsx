@@ -4,12 +4,13 @@ import { reasonPhrase } from "../../requests/roads/reason";
 import type { Header, SendResult } from "../../requests/roads/types";
 import { TimingsView } from "../../requests/timings/TimingsView";
 import type { ShownResponse } from "../send/types";
+import { maskDiagnosticValue } from "./mask";
 import { responseSections, type ResponseSectionProps } from "./sections";
 import { timelineTexts } from "./strings";
 
-/** A header value as diagnostics show it. */
-export function shownHeaderValue(_name: string, value: string): string {
-  return value;
+/** A header value as diagnostics show it: credentials masked by the header's name. */
+export function shownHeaderValue(name: string, value: string): string {
+  return maskDiagnosticValue(name, value);
 }
 
 function HeaderLines({ headers }: { headers: readonly Header[] }) {

@@ -30,7 +30,9 @@ import { addConsoleEntry, addIssue, setScriptGlobals, setStatus, useCollectionsS
 import { afterScriptRun } from "../environments/operations";
 import { changedValues } from "../environments/writeBack";
 import { issueFrom, responseState, sendIssues, statusIssue, type IssueCode } from "./codes";
+import { maskDiagnosticText } from "../response/mask";
 import { runContractCheck, tellAnswered } from "./hooks";
+import { appendEvents, liveTab } from "./live";
 import { roadNames, sendTexts } from "./strings";
 import type { ResponseState, SentRequest, ShownResponse, ShownTest, TabResponse } from "./types";
 
@@ -70,7 +72,8 @@ let sendLogs: ConsoleEntry[] = [];
 
 /** A console entry of the workspace, also kept for the send's Timeline. */
 function log(level: ConsoleEntry["level"], source: string, message: string, detail = ""): void {
-  const entry: ConsoleEntry = { at: new Date().toISOString(), level, source, message, detail };
+  // Details may carry header lines or script output: credentials are masked by their names.
+  const entry: ConsoleEntry = { at: new Date().toISOString(), level, source, message, detail: maskDiagnosticText(detail) };
   sendLogs.push(entry);
   addConsoleEntry(entry);
 }
@@ -279,9 +282,8 @@ export async function httpFlow(run: FlowRun): Promise<void> {
   };
   const events: SseEvent[] = [];
   const onEvents = (more: SseEvent[]) => {
-    events.push(...more);
-    const tab = currentTab(run.draft.id);
-    putTab(run.draft.id, { ...tab, streaming: true, response: liveResponse(sent, input, [...events], tools.now()) });
+    appendEvents(events, more);
+    putTab(run.draft.id, liveTab(currentTab(run.draft.id), events, sent, input, tools.now()));
   };
   let answer: SendResult;
   try {
@@ -410,24 +412,6 @@ function droppedName(entry: unknown): string {
   if (typeof entry === "string") return entry;
   if (typeof entry === "object" && entry !== null && "name" in entry) return String((entry as { name: unknown }).name);
   return JSON.stringify(entry);
-}
-
-/** What the panel shows while an event stream is open. */
-function liveResponse(sent: SentRequest, input: SendInput, events: SseEvent[], now: number): ShownResponse {
-  return {
-    body: "",
-    raw: new Uint8Array(),
-    bodyBytes: 0,
-    durationMs: 0,
-    headers: [],
-    status: "",
-    statusCode: 0,
-    sentRequest: sent,
-    replay: input,
-    sentAt: new Date(now).toISOString(),
-    sseEvents: events,
-    tests: [],
-  };
 }
 
 /** (k) No answer came. */
