@@ -45,6 +45,19 @@ describe("highlighting", () => {
     expect(container.querySelector(".var-backdrop")?.textContent).toBe("{{baseUrl}}/{{token}}/{{nope}}/{{$guid}}\u200b");
   });
 
+  it("the owner's own scroll, click and focus handlers still run", () => {
+    const own = { onScroll: vi.fn(), onClick: vi.fn(), onBlur: vi.fn() };
+    render(
+      <FieldVariablesContext.Provider value={variables}>
+        <TextArea label="Field" value="{{host}}" onChange={() => {}} {...own} />
+      </FieldVariablesContext.Provider>,
+    );
+    fireEvent.scroll(field());
+    fireEvent.click(field());
+    fireEvent.blur(field());
+    expect([own.onScroll, own.onClick, own.onBlur].map((f) => f.mock.calls.length)).toEqual([1, 1, 1]);
+  });
+
   it("a field outside a request editor stays a plain field", () => {
     const { container } = render(<Harness initial="{{baseUrl}}" vars={null} />);
     expect(container.querySelector(".var-backdrop")).toBeNull();

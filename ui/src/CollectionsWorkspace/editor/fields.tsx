@@ -240,18 +240,31 @@ function useVariableField(
 
 type FieldTools = NonNullable<ReturnType<typeof useVariableField>>;
 
-/** The pointer, scroll and focus handlers of a variable-aware field, around the owner's own. */
-function pointerProps(tools: FieldTools | null, own: Pick<NativeProps, "onBlur" | "onFocus">) {
+/** The pointer, scroll and focus handlers of a variable-aware field, each calling the owner's own too. */
+function pointerProps(tools: FieldTools | null, own: Pick<NativeProps, "onBlur" | "onFocus" | "onMouseDown" | "onClick" | "onMouseMove" | "onScroll">) {
+  type Area = HTMLTextAreaElement;
   return {
-    onMouseDown: tools?.mouseDown,
-    onClick: tools?.click,
-    onMouseMove: tools?.mouseMove,
-    onScroll: tools?.scroll,
-    onBlur: (event: React.FocusEvent<HTMLTextAreaElement>) => {
+    onMouseDown: (event: React.MouseEvent<Area>) => {
+      tools?.mouseDown();
+      own.onMouseDown?.(event);
+    },
+    onClick: (event: React.MouseEvent<Area>) => {
+      tools?.click(event);
+      own.onClick?.(event);
+    },
+    onMouseMove: (event: React.MouseEvent<Area>) => {
+      tools?.mouseMove(event);
+      own.onMouseMove?.(event);
+    },
+    onScroll: (event: React.UIEvent<Area>) => {
+      tools?.scroll();
+      own.onScroll?.(event);
+    },
+    onBlur: (event: React.FocusEvent<Area>) => {
       tools?.blur();
       own.onBlur?.(event);
     },
-    onFocus: (event: React.FocusEvent<HTMLTextAreaElement>) => {
+    onFocus: (event: React.FocusEvent<Area>) => {
       tools?.focus();
       own.onFocus?.(event);
     },
