@@ -171,6 +171,14 @@ describe("the Tests tab", () => {
       { http: { assertions: [{ id: "a1", enabled: true, source: "status", path: "", operator: "equals", expected: "200", label: "" }] } },
     );
     const page = await open(request.id, "Tests");
+    // The body editor stays under the checks, and edits there are the request's body.
+    const below = page.getByRole("region", { name: "Body" });
+    assert.equal(await below.locator(".body-panel").count(), 1);
+    await page.locator('.editor-tab[data-tab="Headers"]').click();
+    await page.waitForSelector('.editor-panel[data-panel="Headers"]');
+    assert.equal(await below.count(), 0);
+    await page.locator('.editor-tab[data-tab="Tests"]').click();
+    await below.waitFor();
     const generate = page.getByRole("button", { name: "Generate from response" });
     assert.equal(await generate.isDisabled(), true);
     assert.equal(await generate.getAttribute("title"), "Send the request first");

@@ -85,6 +85,15 @@ describe("Send in the browser", () => {
     // The answer is brought into view below the editor.
     assert.ok(await page.locator(".response-headline").evaluate((e) => e.getBoundingClientRect().top < window.innerHeight - 150));
     await page.screenshot({ path: `${process.env.TMPDIR ?? "/tmp"}/quelvar-send-answer.png` });
+    await page.getByRole("tab", { name: "Timeline" }).click();
+    assert.equal(await page.locator(".timeline-status").textContent(), "HTTP/1.1 200 OK");
+    assert.equal(await page.locator(".timeline-request").textContent(), `GET ${peer.url}/echo`);
+    assert.match(await page.locator(".timeline-headers").first().textContent(), /^User-Agent: Quelvar$/m);
+    assert.deepEqual(await page.locator(".timeline-logs li > span:first-child").allTextContents(), [
+      "Protocol: HTTP. Headers: 1. Body mode: raw/JSON. Variables: none.",
+      (await page.locator(".timeline-logs li > span:first-child").nth(1).textContent()).match(/^200 OK · \d+ ms · \d+ B$/)?.[0] ?? "no status line",
+    ]);
+    await page.screenshot({ path: `${process.env.TMPDIR ?? "/tmp"}/quelvar-send-timeline.png` });
   });
 
   it("Mod Enter sends from the URL field", async () => {

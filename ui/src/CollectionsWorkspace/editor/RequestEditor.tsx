@@ -11,7 +11,7 @@ import "./panels";
 import { editorPanel, shownTabs } from "./registry";
 import { RequestLine } from "./RequestLine";
 import { lineTexts } from "./strings";
-import { defaultTab, tabAfterSwitch, tabLabel, tabMark } from "./tabs";
+import { bodyTab, defaultTab, showsBodyEditor, tabAfterSwitch, tabLabel, tabMark } from "./tabs";
 import { currentVariables } from "./variables";
 import { FieldVariablesContext } from "./fields";
 import { environmentGroupsQuery, environmentsQuery, treeQueriesVersion } from "../data";
@@ -44,6 +44,9 @@ export function RequestEditor({ draft, chain, context, canWrite, saving, hasBase
   const openTab = useCollectionsStore((s) => s.activeTab);
   const tab = shownTab(draft.protocol, openTab);
   const Panel = tab !== undefined ? editorPanel(draft.protocol, tab) : undefined;
+  // The Tests tab keeps the body in view under its checks: what is checked is often what is sent.
+  const body = bodyTab(draft.protocol);
+  const BodyBelow = tab === "Tests" && showsBodyEditor(draft.protocol, tab) ? editorPanel(draft.protocol, body) : undefined;
   const id = draft.id;
   const onPatch = (patch: DraftPatch) => patchDraft(id, patch);
   const onSettings = (change: (s: RequestSettings) => RequestSettings, patch?: DraftPatch) => editSettings(id, change, patch);
@@ -113,6 +116,20 @@ export function RequestEditor({ draft, chain, context, canWrite, saving, hasBase
             onPatch={onPatch}
             onSettings={onSettings}
           />
+          {BodyBelow && (
+            <section className="editor-body-below" aria-label={tabLabel(body, draft, settings)} data-panel={body}>
+              <BodyBelow
+                key={`${id}:${body}`}
+                draft={draft}
+                settings={settings}
+                chain={chain}
+                canWrite={canWrite}
+                variables={() => currentVariables(draft, context)}
+                onPatch={onPatch}
+                onSettings={onSettings}
+              />
+            </section>
+          )}
         </div>
       )}
     </FieldVariablesContext.Provider>
