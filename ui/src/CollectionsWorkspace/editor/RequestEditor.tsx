@@ -2,6 +2,7 @@
 // content marks, the open tab's panel, and at most one side panel beside them. Panels come from
 // the registry (see panels.ts).
 import { Suspense, useMemo } from "react";
+import { useQuery } from "@tanstack/react-query";
 import { protocolChoicePatch, readRequestSettings, type DraftPatch, type ProtocolLabel, type RequestDraft, type RequestSettings, type ScopeLink } from "../../requests/model";
 import type { Context } from "../operations";
 import { SendButton } from "../send/SendButton";
@@ -13,6 +14,11 @@ import { RequestLine } from "./RequestLine";
 import { lineTexts, sidePanelTexts } from "./strings";
 import { bodyTab, defaultTab, showsBodyEditor, tabAfterSwitch, tabLabel, tabMark } from "./tabs";
 import { currentVariables } from "./variables";
+import { FieldVariablesContext } from "./fields";
+import { environmentGroupsQuery, environmentsQuery, treeQueriesVersion } from "../data";
+import { fieldVariablesFor } from "../environments/fieldVariables";
+import { useLocalEnv } from "../environments/localEnv";
+import { useEnvironmentPanel } from "../environments/selection";
 
 import "./editor.css";
 
@@ -45,6 +51,17 @@ export function RequestEditor({ draft, chain, context, canWrite, saving, hasBase
   const id = draft.id;
   const onPatch = (patch: DraftPatch) => patchDraft(id, patch);
   const onSettings = (change: (s: RequestSettings) => RequestSettings, patch?: DraftPatch) => editSettings(id, change, patch);
+  // The fields read the layers when they draw; these say when a layer changed and they must draw again.
+  const groups = useQuery(environmentGroupsQuery(context.organizationId, context.workspaceId)).dataUpdatedAt;
+  const environments = useQuery(environmentsQuery(context.organizationId, context.workspaceId)).dataUpdatedAt;
+  const local = useLocalEnv((s) => s.values);
+  const selection = useEnvironmentPanel((s) => s.selection);
+  const globals = useCollectionsStore((s) => s.scriptGlobals);
+  const tree = treeQueriesVersion(context);
+  const fieldVariables = useMemo(
+    () => fieldVariablesFor(draft, context),
+    [draft, context, groups, environments, local, selection, globals, tree],
+  );
 
   const sideId = useCollectionsStore((s) => s.sidePanel);
   const sidePanels = sidePanelsFor(draft.protocol);
@@ -60,6 +77,7 @@ export function RequestEditor({ draft, chain, context, canWrite, saving, hasBase
   };
 
   return (
+    <FieldVariablesContext.Provider value={fieldVariables}>
     <div className={side ? "request-editor with-side" : "request-editor"}>
       <div className="editor-main">
         <RequestLine
@@ -146,5 +164,6 @@ export function RequestEditor({ draft, chain, context, canWrite, saving, hasBase
         </aside>
       )}
     </div>
+    </FieldVariablesContext.Provider>
   );
 }

@@ -1,7 +1,7 @@
 // The script editor: a text area over a highlighted copy of its text, with line numbers, two-space
 // Tab, its own undo history and completion of the `cm` interface. Tokens are text nodes, never markup.
 import { useEffect, useLayoutEffect, useMemo, useRef, useState, type KeyboardEvent } from "react";
-import { TextArea } from "../fields";
+import { FieldVariablesContext, TextArea } from "../fields";
 import { scriptTexts } from "../strings";
 import type { CompletionItem } from "./catalogue";
 import { applyCompletion, matchCompletions, typedName } from "./completion";
@@ -157,33 +157,36 @@ export function ScriptEditor({ value, onChange, label, items, placeholder, readO
           )}
           {"\n"}
         </pre>
-        <TextArea
-          ref={input}
-          className="script-input"
-          label={label}
-          value={value}
-          placeholder={placeholder}
-          readOnly={readOnly}
-          wrap="off"
-          aria-autocomplete="list"
-          aria-expanded={open !== null}
-          onChange={(text) => {
-            const caret = input.current?.selectionStart ?? text.length;
-            history.current = recordEdit(history.current ?? freshHistory(value), text);
-            onChange(text);
-            suggest(text, caret);
-          }}
-          onKeyDown={keyDown}
-          onScroll={scrolled}
-          onSelect={(event) => {
-            // A caret moved away from the typed name (a click, the side arrows) takes the list along.
-            if (open) suggest(value, event.currentTarget.selectionStart);
-          }}
-          onBlur={blurred}
-          onFocus={() => {
-            if (blurTimer.current !== null) clearTimeout(blurTimer.current);
-          }}
-        />
+        {/* The script editor draws its own layer and completion: the field stays plain. */}
+        <FieldVariablesContext.Provider value={null}>
+          <TextArea
+            ref={input}
+            className="script-input"
+            label={label}
+            value={value}
+            placeholder={placeholder}
+            readOnly={readOnly}
+            wrap="off"
+            aria-autocomplete="list"
+            aria-expanded={open !== null}
+            onChange={(text) => {
+              const caret = input.current?.selectionStart ?? text.length;
+              history.current = recordEdit(history.current ?? freshHistory(value), text);
+              onChange(text);
+              suggest(text, caret);
+            }}
+            onKeyDown={keyDown}
+            onScroll={scrolled}
+            onSelect={(event) => {
+              // A caret moved away from the typed name (a click, the side arrows) takes the list along.
+              if (open) suggest(value, event.currentTarget.selectionStart);
+            }}
+            onBlur={blurred}
+            onFocus={() => {
+              if (blurTimer.current !== null) clearTimeout(blurTimer.current);
+            }}
+          />
+        </FieldVariablesContext.Provider>
         {open && (
           <ul
             className="script-completions"
