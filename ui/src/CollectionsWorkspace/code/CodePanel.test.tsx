@@ -2,7 +2,7 @@
 // time), the panel's texts, stored language and options, Resolve variables, Copy, and
 // preparation that runs once per change.
 import { act, cleanup, fireEvent, render, screen, within } from "@testing-library/react";
-import { QueryClient } from "@tanstack/react-query";
+import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { defaultAuthFields, readRequestSettings, scopeChain, type RequestDraft } from "../../requests/model";
 import type { EditorPanelProps } from "../editor/registry";
@@ -43,7 +43,11 @@ describe("side panels of the request editor", () => {
   // The panel is its own chunk, loaded on first opening: a busy machine may take a while.
   it("shows one side panel at a time and toggles it", { timeout: 30_000 }, async () => {
     const context = { client: new QueryClient(), organizationId: "o", workspaceId: "w" };
-    render(<RequestEditor draft={draftOf()} chain={chain} context={context} canWrite saving={false} hasBase={false} onSave={vi.fn()} onHistory={vi.fn()} />);
+    render(
+      <QueryClientProvider client={context.client}>
+        <RequestEditor draft={draftOf()} chain={chain} context={context} canWrite saving={false} hasBase={false} onSave={vi.fn()} onHistory={vi.fn()} />
+      </QueryClientProvider>,
+    );
     const group = screen.getByRole("group", { name: "Side panels" });
     fireEvent.click(within(group).getByTitle(codeTexts.panel));
     const aside = await screen.findByRole("complementary", { name: codeTexts.panel }, { timeout: 20_000 });
