@@ -2,20 +2,15 @@
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 import { Harness } from "./lib/harness.mjs";
-import { machineLock } from "../lib/machine-lock.mjs";
 
 let H;
 
-// The fixed agent ports are shared by every checkout on this machine.
-let releasePorts;
 before(async () => {
-  releasePorts = await machineLock("web-agent-ports");
   H = await Harness.start();
 });
 
 after(async () => {
   await H?.stop();
-  releasePorts?.();
 });
 
 test("install_source answers null in a plain test home", async () => {
@@ -33,17 +28,17 @@ test("web_agent_status ignores the page's agent and app and answers the agent's 
     await new Promise((resolve) => setTimeout(resolve, 50));
   }
   const { port, ...rest } = answer.value;
-  // Its port depends on what is free on this machine.
-  assert.ok(port === null || (port >= 47811 && port <= 47815), `port ${port}`);
+  // A window test's program listens on a port the system picks, off the fixed ones that other
+  // checkouts' agent tests hold (the agent's own tests start it on those).
+  assert.ok(Number.isInteger(port) && port > 0 && (port < 47811 || port > 47815), `port ${port}`);
   assert.deepEqual(rest, {
     enabled: true,
-    error: rest.error,
+    error: null,
     builtinOrigins: ["https://app.quelvar.example", "https://staging.quelvar.example"],
     extraOrigins: [],
     pairings: [],
     pending: [],
   });
-  assert.equal(port === null, rest.error !== null, "a port or the start error");
 });
 
 test("a command's argument error has the shell's frame", async () => {
