@@ -188,24 +188,42 @@ describe("moving, deleting and Escape", () => {
     });
     const page = await openMap(graph, { remote: { id: diagram.id, version: Number(diagram.version) } });
     assert.equal(await page.getAttribute(".map-stage", "data-zoom"), "1");
-    const sentAt = [];
-    page.on("request", (request) => request.url().endsWith("/UpdateDiagram") && sentAt.push(Date.now()));
+    // Both times are taken in the page, on its own clock: a loaded machine delays what reaches
+    // the test, never the order of the page's own events.
+    await page.evaluate(() => {
+      window.__dragTimes = { released: [], sent: [] };
+      addEventListener("pointerup", (event) => window.__dragTimes.released.push(event.timeStamp), true);
+      new PerformanceObserver((list) => {
+        for (const entry of list.getEntries()) if (entry.name.endsWith("/UpdateDiagram")) window.__dragTimes.sent.push(entry.startTime);
+      }).observe({ type: "resource" });
+    });
     const start = await nodeCentre(page, "web");
     await page.mouse.move(start.x, start.y);
     await page.mouse.down();
     for (let dx = 5; dx <= 37; dx += 8) await page.mouse.move(start.x + Math.min(dx, 37), start.y);
     await page.mouse.move(start.x + 37, start.y);
     // The drag shows, snapped, before it ends; the map is not changed yet.
-    assert.equal(Math.round((await nodeCentre(page, "web")).x - start.x), 40);
+    const card = '.map-node[data-id="web"] .map-node-card';
+    await page.waitForFunction(
+      ([selector, from]) => {
+        const box = document.querySelector(selector)?.getBoundingClientRect();
+        return box && Math.round(box.x + box.width / 2 - from) === 40;
+      },
+      [card, start.x],
+    );
     assert.equal((await storedMap(page)).nodes[0].x, 40);
     await page.mouse.up();
-    const endedAt = Date.now();
+    await page.waitForFunction((key) => JSON.parse(localStorage.getItem(key) ?? "[]").find((d) => d.id === "diagram:map")?.graph.nodes[0].x === 80, listKey);
     assert.deepEqual([(await storedMap(page)).nodes[0].x, (await storedMap(page)).nodes[0].y], [80, 40]);
     await page.waitForFunction(() => document.querySelector(".diagram-location")?.textContent === "Saved to workspace · v2");
     const updates = run.standin.callsTo("UpdateDiagram");
     assert.equal(updates.length, 1);
     assert.equal(JSON.parse(updates[0].request.diagram.graphJson).nodes[0].x, 80);
-    assert.ok(sentAt[0] - endedAt >= 1500, `sent ${sentAt[0] - endedAt} ms after the drag`);
+    await page.waitForFunction(() => window.__dragTimes.sent.length > 0);
+    const times = await page.evaluate(() => window.__dragTimes);
+    assert.equal(times.released.length, 1);
+    // Resource times are coarsened by a fraction of a millisecond.
+    assert.ok(times.sent[0] - times.released[0] >= 1499, `sent ${times.sent[0] - times.released[0]} ms after the drag`);
   });
 
   it("Delete removes the node with its calls and group place; Backspace in a field edits only the text", async () => {
