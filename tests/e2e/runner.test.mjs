@@ -5,9 +5,7 @@ import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 import { startRequestPeer } from "../peers/request_peer.mjs";
 import { startStandin } from "../standin/standin.mjs";
-import { Harness } from "./lib/harness.mjs";
-import { openRunner, seedCollection, seedEnvironment, setField } from "./lib/runner.mjs";
-import { signInWindow } from "./lib/session.mjs";
+import { openRunner, seedCollection, seedEnvironment, setField, startInCollections } from "./lib/runner.mjs";
 
 let H;
 let standin;
@@ -29,9 +27,7 @@ before(async () => {
   standin = await startStandin();
   standin.state.tokens.add("tok");
   await seed();
-  H = await Harness.start();
-  await signInWindow(H, standin.apiUrl, "/collections");
-  await H.driver.waitFor(`return document.querySelector(".collections[data-loaded=true]") !== null;`);
+  H = await startInCollections(standin);
 });
 
 after(async () => {

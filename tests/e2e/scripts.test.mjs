@@ -5,10 +5,8 @@ import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 import { startRequestPeer } from "../peers/request_peer.mjs";
 import { startStandin } from "../standin/standin.mjs";
-import { Harness } from "./lib/harness.mjs";
-import { signInWindow } from "./lib/session.mjs";
 import { waitUntil } from "./lib/x11.mjs";
-import { chooseEnvironment, openRunner, seedCollection, seedEnvironment } from "./lib/runner.mjs";
+import { chooseEnvironment, openRunner, seedCollection, seedEnvironment, startInCollections } from "./lib/runner.mjs";
 
 let H;
 let standin;
@@ -38,9 +36,7 @@ before(async () => {
   ]);
   seedEnvironment(standin, "env-dev", "Dev", { baseUrl: peer.url });
   seedEnvironment(standin, "env-quick", "Quick", { baseUrl: peer.url, loop: "no" });
-  H = await Harness.start();
-  await signInWindow(H, standin.apiUrl, "/collections");
-  await H.driver.waitFor(`return document.querySelector(".collections[data-loaded=true]") !== null;`);
+  H = await startInCollections(standin);
 });
 
 after(async () => {

@@ -1,6 +1,9 @@
 // For the runner dialog's window tests: collections seeded in the stand-in with their scripts and
-// an environment, the dialog opened on a collection, and its fields set as a user's typing does.
+// an environment, the program signed in on Collections, the dialog opened on a collection, and its
+// fields set as a user's typing does.
 import { demoWorkspace } from "../../standin/handlers.mjs";
+import { Harness } from "./harness.mjs";
+import { signInWindow } from "./session.mjs";
 
 export const demoOrg = { organizationId: "org-demo", workspaceId: demoWorkspace.id };
 
@@ -67,4 +70,12 @@ export async function openRunner(H, collectionId, environmentId) {
 export async function chooseEnvironment(H, environmentId) {
   await H.driver.waitFor(`return document.querySelector('.runner-dialog select option[value="${environmentId}"]') !== null;`);
   await setField(H, ".runner-dialog select", environmentId, "change");
+}
+
+/** Starts the program signed in to the stand-in on the Collections page, once its tree has loaded. */
+export async function startInCollections(standin) {
+  const H = await Harness.start();
+  await signInWindow(H, standin.apiUrl, "/collections");
+  await H.driver.waitFor(`return document.querySelector(".collections[data-loaded=true]") !== null;`);
+  return H;
 }
