@@ -1,48 +1,9 @@
-// For the runner dialog's window tests: collections seeded in the stand-in with their scripts and
-// an environment, the program signed in on Collections, the dialog opened on a collection, and its
-// fields set as a user's typing does.
-import { demoWorkspace } from "../../standin/handlers.mjs";
+// For the runner dialog's window tests: the seeding of lib/runs.mjs, the program signed in on
+// Collections, the dialog opened on a collection, and its fields set as a user's typing does.
 import { Harness } from "./harness.mjs";
 import { signInWindow } from "./session.mjs";
 
-export const demoOrg = { organizationId: "org-demo", workspaceId: demoWorkspace.id };
-
-/**
- * Creates collection `name` with `requests` ({name, url, preRequest?, postResponse?}, in order)
- * as the demo user; resolves to the collection.
- */
-export async function seedCollection(standin, name, requests) {
-  const as = (method, request) => standin.as("demo@quelvar.example", method, request);
-  const { collection } = await as("CreateCollection", { ...demoOrg, name });
-  for (const [sortOrder, { name: requestName, url, preRequest = "", postResponse = "" }] of requests.entries()) {
-    const scripts = { preRequest, postResponse, packages: [], snippets: [] };
-    await as("SaveRequest", {
-      request: {
-        name: requestName,
-        collectionId: collection.id,
-        folderId: "",
-        url,
-        method: "GET",
-        sortOrder,
-        protocol: "REQUEST_PROTOCOL_HTTP",
-        settingsJson: JSON.stringify({ http: { headers: [], scripts } }),
-      },
-      client: "web",
-    });
-  }
-  return collection;
-}
-
-/** Adds environment `name` (id `id`) with plain variables. */
-export function seedEnvironment(standin, id, name, variables) {
-  standin.state.environments.push({
-    id,
-    ...demoOrg,
-    groupId: "",
-    name,
-    variables: Object.entries(variables).map(([key, value]) => ({ environmentId: id, key, value, isSecret: false })),
-  });
-}
+export { demoOrg, seedCollection, seedEnvironment } from "./runs.mjs";
 
 /** Sets a field's value as typing does (React sees the event), then sends `event`. */
 export function setField(H, selector, value, event = "input") {
