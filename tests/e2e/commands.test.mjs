@@ -1,12 +1,25 @@
 // The program's named commands through the window's bridge.
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
+import { createServer } from "node:net";
 import { Harness } from "./lib/harness.mjs";
 
 let H;
+let chosenPort;
+
+/** A port the system picked for a listener closed at once. */
+async function freePort() {
+  const server = createServer();
+  await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+  const { port } = server.address();
+  await new Promise((resolve) => server.close(resolve));
+  return port;
+}
 
 before(async () => {
-  H = await Harness.start();
+  // A window test's program is told which ports its agent may take, never the machine's fixed ones.
+  chosenPort = await freePort();
+  H = await Harness.start({ env: { QUELVAR_TEST_AGENT_PORTS: String(chosenPort) } });
 });
 
 after(async () => {
@@ -28,9 +41,7 @@ test("web_agent_status ignores the page's agent and app and answers the agent's 
     await new Promise((resolve) => setTimeout(resolve, 50));
   }
   const { port, ...rest } = answer.value;
-  // A window test's program listens on a port the system picks, off the fixed ones that other
-  // checkouts' agent tests hold (the agent's own tests start it on those).
-  assert.ok(Number.isInteger(port) && port > 0 && (port < 47811 || port > 47815), `port ${port}`);
+  assert.equal(port, chosenPort);
   assert.deepEqual(rest, {
     enabled: true,
     error: null,
