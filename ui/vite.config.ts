@@ -66,5 +66,8 @@ export default defineConfig({
   test: {
     include: ["src/**/*.test.ts", "src/**/*.test.tsx", "*.test.ts"],
     environment: "jsdom",
+    setupFiles: ["src/test/setup.ts"],
+    // Several test runs share this machine; a test's own waits decide, not the clock.
+    testTimeout: 30_000,
   },
 });

@@ -56,7 +56,7 @@ describe("approval dialog", () => {
     });
     fireEvent.click(await screen.findByRole("button", { name: "Allow" }));
     expect(bridge.calls.at(-1)).toEqual({ cmd: "web_agent_answer_pairing", args: { id: "a2", approve: true } });
-    const notice = await screen.findByRole("alertdialog", { name: "" });
+    const notice = await screen.findByRole("alertdialog", { name: expired });
     await waitFor(() => expect(notice.textContent).toContain(expired));
     expect(screen.queryByTestId("approval-code")).toBeNull();
     fireEvent.click(screen.getByRole("button", { name: "OK" }));

@@ -29,7 +29,7 @@ function AskDialog({ message, options, done }: { message: string; options: AskOp
   }, [done, options.notice]);
   return (
     <div className="ask-backdrop" onMouseDown={(e) => e.target === e.currentTarget && done(options.notice === true)}>
-      <div ref={dialog} className="ask-dialog" role="alertdialog" aria-modal="true" aria-labelledby="ask-title" aria-describedby="ask-message">
+      <div ref={dialog} className="ask-dialog" role="alertdialog" aria-modal="true" aria-labelledby={options.title ? "ask-title" : "ask-message"} aria-describedby={options.title ? "ask-message" : undefined}>
         {options.title && <h2 id="ask-title">{options.title}</h2>}
         <p id="ask-message">{message}</p>
         {options.description && <p className="ask-description">{options.description}</p>}

@@ -73,6 +73,23 @@ describe("ask", () => {
   });
 });
 
+describe("ask's accessible name", () => {
+  it("is the title when there is one, else the message itself", async () => {
+    for (const [options, name, description] of [
+      [{ title: "Delete request", notice: true }, "Delete request", "Gone for good?"],
+      [{ notice: true }, "Gone for good?", ""],
+    ] as const) {
+      const answer = ask("Gone for good?", options);
+      const dialog = await screen.findByRole("alertdialog", { name });
+      const describedBy = dialog.getAttribute("aria-describedby");
+      expect(describedBy ? document.getElementById(describedBy)?.textContent : "").toBe(description);
+      fireEvent.keyDown(window, { key: "Escape" });
+      await answer;
+      await waitFor(() => expect(screen.queryByRole("alertdialog")).toBeNull());
+    }
+  });
+});
+
 describe("ask keeps the keyboard inside", () => {
   it("Tab from the last control goes to the first and back; focus behind returns; Escape still answers", async () => {
     const behind = document.body.appendChild(document.createElement("button"));

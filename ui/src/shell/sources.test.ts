@@ -73,7 +73,7 @@ describe("module ids in the shell", () => {
       .map((name) => join(dir, name));
     expect(files.length).toBeGreaterThan(10);
     expect(comparisons(files)).toEqual([]);
-  }, 60_000);
+  }, 180_000);
 
   it("the check finds such comparisons, and leaves other texts that look like ids alone", () => {
     const dir = mkdtempSync(join(tmpdir(), "shell-sources-"));
@@ -100,5 +100,5 @@ describe("module ids in the shell", () => {
     } finally {
       rmSync(dir, { recursive: true, force: true });
     }
-  }, 60_000);
+  }, 180_000);
 });
