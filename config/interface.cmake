@@ -5,6 +5,10 @@ set(QUELVAR_TURNSTILE_SCRIPT_URL "https://challenges.cloudflare.com/turnstile/v0
     CACHE STRING "Script of the captcha widget on the sign-in forms (explicit-render mode)")
 set(QUELVAR_CLOUD_API_URL "https://api.quelvar.example" CACHE STRING
     "Base address of the product's cloud API server (the interface's default server)")
+# The product's web site, and its download section that a program which cannot update itself points to.
+set(QUELVAR_SITE_URL "https://quelvar.example/" CACHE STRING "The product's web site")
+set(QUELVAR_DOWNLOAD_URL "https://quelvar.example/#download" CACHE STRING
+    "Download section of the product's web site")
 set(QUELVAR_STATUS_PAGE_URL "https://status.quelvar.example" CACHE STRING
     "Status page of the cloud server, named when the interface cannot reach it")
 # Analytics of the hosted web app (never loaded in the desktop host): the two script addresses,

@@ -4,7 +4,7 @@ import { afterEach, describe, expect, it } from "vitest";
 import { readFileSync } from "node:fs";
 import { cmakeCacheDefault, readBuildInputs } from "./build-inputs";
 
-const names = ["QUELVAR_VERSION", "QUELVAR_BUILD_ID", "QUELVAR_CLOUD_API_URL", "QUELVAR_WEB_APP_ORIGIN", "QUELVAR_STATUS_PAGE_URL"];
+const names = ["QUELVAR_VERSION", "QUELVAR_BUILD_ID", "QUELVAR_CLOUD_API_URL", "QUELVAR_WEB_APP_ORIGIN", "QUELVAR_STATUS_PAGE_URL", "QUELVAR_SITE_URL", "QUELVAR_DOWNLOAD_URL"];
 const saved = Object.fromEntries(names.map((n) => [n, process.env[n]]));
 afterEach(() => {
   for (const n of names) {
@@ -23,6 +23,8 @@ describe("build inputs", () => {
       cloudApiUrl: "https://api.quelvar.example",
       webAppOrigin: "https://app.quelvar.example",
       statusPageUrl: "https://status.quelvar.example",
+      siteUrl: "https://quelvar.example/",
+      downloadUrl: "https://quelvar.example/#download",
     });
   });
 

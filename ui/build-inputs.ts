@@ -12,6 +12,8 @@ export interface BuildInputs {
   analyticsClarityUrl: string;
   turnstileScriptUrl: string;
   statusPageUrl: string;
+  siteUrl: string;
+  downloadUrl: string;
 }
 
 function repoFile(path: string): string {
@@ -52,5 +54,7 @@ export function readBuildInputs(): BuildInputs {
     analyticsClarityUrl: setting("QUELVAR_ANALYTICS_CLARITY_URL", "config/interface.cmake", "QUELVAR_ANALYTICS_CLARITY_URL"),
     turnstileScriptUrl: setting("QUELVAR_TURNSTILE_SCRIPT_URL", "config/interface.cmake", "QUELVAR_TURNSTILE_SCRIPT_URL"),
     statusPageUrl: setting("QUELVAR_STATUS_PAGE_URL", "config/interface.cmake", "QUELVAR_STATUS_PAGE_URL"),
+    siteUrl: setting("QUELVAR_SITE_URL", "config/interface.cmake", "QUELVAR_SITE_URL"),
+    downloadUrl: setting("QUELVAR_DOWNLOAD_URL", "config/interface.cmake", "QUELVAR_DOWNLOAD_URL"),
   };
 }

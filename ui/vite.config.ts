@@ -42,8 +42,9 @@ function editorAssets(): Plugin {
 // mounted at start-up (src/main.tsx, the shell's Root, Frame and Rail) loads its module with
 // import() behind a small stub, and so does every workspace and every large library that the
 // first screen (sign-in, the frame, Home) does not show. The budget is raised only here, with the
-// reason in that closing note.
-const START_BUDGET_BYTES = 520_000;
+// reason in that closing note. Raised from 520,000 for the frame's update stub, the launch
+// link's router and the Settings view's chunk names (about 1,350 bytes), which must be there at start.
+const START_BUDGET_BYTES = 521_500;
 
 export default defineConfig({
   plugins: [react(), scriptText(), startBudget(START_BUDGET_BYTES), editorAssets()],
@@ -59,6 +60,8 @@ export default defineConfig({
     __QUELVAR_ANALYTICS_CLARITY_URL__: JSON.stringify(inputs.analyticsClarityUrl),
     __QUELVAR_TURNSTILE_SCRIPT_URL__: JSON.stringify(inputs.turnstileScriptUrl),
     __QUELVAR_STATUS_PAGE_URL__: JSON.stringify(inputs.statusPageUrl),
+    __QUELVAR_SITE_URL__: JSON.stringify(inputs.siteUrl),
+    __QUELVAR_DOWNLOAD_URL__: JSON.stringify(inputs.downloadUrl),
   },
   server: { host: "127.0.0.1", port: 1420, strictPort: true },
   // QUELVAR_UI_OUT_DIR: the directory a build tree other than the main one embeds.

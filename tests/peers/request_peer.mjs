@@ -20,6 +20,8 @@
 //   /flaky       503 the first two times a URL (path and query) is asked for, then 200
 //   /missing     404
 //   /form        the form fields of the body, as busboy reads them, as JSON {fields, contentType}
+//   answers a test set for a path (peer.answers[path] = {status, headers, body}, or POST /__script
+//                with {"answers": {...}}) win over the routes below; POST /__reset forgets them
 //   /__log       the recorded requests as JSON (not recorded itself); an entry gets `closed`
 //                when its connection is closed before the answer ended (the client went away)
 //   anything else  200 with the request as JSON
@@ -40,7 +42,7 @@ function later(res, ms, action) {
 
 export async function startRequestPeer() {
   const log = [];
-  const peer = { setCookies: [], asked: new Map() };
+  const peer = { setCookies: [], asked: new Map(), answers: {} };
   const server = await serveLoopback((req, res, body) => {
     const path = new URL(req.url ?? "/", "http://peer").pathname;
     if (path === "/__log") {
@@ -54,8 +56,21 @@ export async function startRequestPeer() {
       res.end();
       return;
     }
+    if (path === "/__script" || path === "/__reset") {
+      if (path === "/__script") Object.assign(peer.answers, JSON.parse(body.toString("utf8")).answers ?? {});
+      else peer.answers = {};
+      res.writeHead(204);
+      res.end();
+      return;
+    }
     const entry = { method: req.method, path, url: req.url, headers: req.headers, body: body.toString("utf8") };
     log.push(entry);
+    const given = Object.hasOwn(peer.answers, path) ? peer.answers[path] : undefined;
+    if (given) {
+      res.writeHead(given.status ?? 200, given.headers ?? {});
+      res.end(given.body ?? "");
+      return;
+    }
     res.on("close", () => {
       if (!res.writableEnded) entry.closed = true;
     });

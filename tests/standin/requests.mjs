@@ -1,5 +1,6 @@
 // The stand-in's request methods beyond plain HTTP: gRPC execution, reflection and schema
-// loading answered from scripted fixtures for loopback targets only, saved example responses,
+// loading answered from scripted fixtures for loopback targets only, example responses (one default
+// per request),
 // and the switch that leaves StreamHttpRequest out, as an older server does.
 import { randomUUID } from "node:crypto";
 import { connect } from "./deps.mjs";
@@ -63,6 +64,11 @@ async function loadSchema(url, signal) {
   return { name: last || parsed.hostname, content: await response.text() };
 }
 
+/** The saved examples; a reset empties them. */
+export function seedRequestState() {
+  return { examples: new Map() };
+}
+
 /**
  * Adds the methods to the handler table. `streamHttp: false` removes StreamHttpRequest, so the
  * server answers it "unimplemented".
@@ -88,8 +94,24 @@ export function addRequestHandlers(handlers, state, { streamHttp = true } = {}) 
       const at = new Date().toISOString();
       const stored = state.examples.get(incoming.id);
       const example = { ...incoming, id: incoming.id || randomUUID(), createdAt: stored?.createdAt ?? at, updatedAt: at };
+      // A request has at most one default example: marking one clears the others.
+      if (example.isDefault) {
+        for (const [id, other] of state.examples) {
+          if (other.requestId === example.requestId && id !== example.id && other.isDefault) state.examples.set(id, { ...other, isDefault: false });
+        }
+      }
       state.examples.set(example.id, example);
       return { example };
+    },
+    listRequestExamples(req) {
+      const examples = [...state.examples.values()]
+        .filter((example) => example.requestId === req.requestId)
+        .sort((a, b) => a.sortOrder - b.sortOrder || a.createdAt.localeCompare(b.createdAt));
+      return { examples };
+    },
+    deleteRequestExample(req) {
+      if (!state.examples.delete(req.id)) throw new ConnectError("That example does not exist.", Code.NotFound);
+      return {};
     },
   });
   return handlers;

@@ -1,5 +1,5 @@
 // The stand-in's request methods: gRPC fixtures for loopback targets and the refusal of any
-// other, schemas from a loopback URL, saved examples, and StreamHttpRequest left out.
+// other, schemas from a loopback URL, saved, listed and deleted examples, and StreamHttpRequest left out.
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import http from "node:http";
@@ -83,6 +83,21 @@ describe("examples", () => {
     assert.equal(again.example.id, example.id);
     assert.equal(again.example.createdAt, example.createdAt);
     assert.equal(standin.state.examples.get(example.id).name, "Renamed");
+  });
+
+  it("lists a request's examples in order, keeps one default per request and deletes", async () => {
+    const save = (example) => quelvar.saveRequestExample({ example: { requestId: "r2", statusCode: 200, body: "", ...example } }).then((a) => a.example);
+    const first = await save({ name: "first", sortOrder: 0, isDefault: true });
+    const second = await save({ name: "second", sortOrder: 1 });
+    await quelvar.saveRequestExample({ example: { requestId: "r3", name: "elsewhere", statusCode: 500, isDefault: true } });
+    await save({ ...second, isDefault: true });
+    const listed = (await quelvar.listRequestExamples({ requestId: "r2" })).examples;
+    assert.deepEqual(listed.map((e) => [e.name, e.isDefault]), [["first", false], ["second", true]]);
+    assert.deepEqual((await quelvar.listRequestExamples({ requestId: "r3" })).examples.map((e) => e.isDefault), [true]);
+    await quelvar.deleteRequestExample({ id: first.id });
+    assert.deepEqual((await quelvar.listRequestExamples({ requestId: "r2" })).examples.map((e) => e.name), ["second"]);
+    const gone = await failure(quelvar.deleteRequestExample({ id: first.id }));
+    assert.equal(gone.code, Code.NotFound);
   });
 });
 

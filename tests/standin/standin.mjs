@@ -4,7 +4,7 @@ import http from "node:http";
 import { connect, connectNode, protobuf } from "./deps.mjs";
 import { messageSchema, registry, services } from "./proto.mjs";
 import { seedState, dataHandlers } from "./handlers.mjs";
-import { addRequestHandlers } from "./requests.mjs";
+import { addRequestHandlers, seedRequestState } from "./requests.mjs";
 import { freshIdentity, identityExtension } from "./identity.mjs";
 import { seedWorkspaceState, withWorkspaceHandlers } from "./workspaces.mjs";
 import { seedRunState, withRunHandlers } from "./runs.mjs";
@@ -47,7 +47,7 @@ export async function startStandin({ port = 0, seed = true, origins = [], host =
   const calls = [];
   /** "Service/Method" (short or full service name) -> fault; see `fault()`. */
   const faults = new Map();
-  const state = { ...seedState(seed), ...seedWorkspaceState(), ...seedPrinterState(), ...seedFlowState(), ...seedFlowDraftState(), ...seedBalanceState(), ...seedRunState(), ...seedDiagramState() };
+  const state = { ...seedState(seed), ...seedWorkspaceState(), ...seedPrinterState(), ...seedFlowState(), ...seedFlowDraftState(), ...seedBalanceState(), ...seedRunState(), ...seedDiagramState(), ...seedRequestState() };
   seedCollectionState(state, seed);
   seedCollaborationState(state);
   state.identity = freshIdentity();
@@ -272,7 +272,7 @@ export async function startStandin({ port = 0, seed = true, origins = [], host =
     reset() {
       calls.length = 0;
       faults.clear();
-      Object.assign(state, seedState(seed), seedWorkspaceState(), seedPrinterState(), seedFlowState(), seedFlowDraftState(), seedBalanceState(), seedRunState(), seedDiagramState());
+      Object.assign(state, seedState(seed), seedWorkspaceState(), seedPrinterState(), seedFlowState(), seedFlowDraftState(), seedBalanceState(), seedRunState(), seedDiagramState(), seedRequestState());
       seedCollectionState(state, seed);
       seedCollaborationState(state);
       identity.reset();

@@ -2,6 +2,7 @@
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 import { isDesktopHost } from "./host/host";
+import { installLinkRouter } from "./links/start";
 import { installAgentStub } from "./requests/agent/lazy";
 import { installShareHook } from "./requests/sharing/lazy";
 import { createQueryClient } from "./server";
@@ -27,6 +28,9 @@ applyTheme(useShellStore.getState().theme);
 if (!isDesktopHost()) {
   installAgentStub();
   installShareHook();
+} else {
+  // quelvar links: the router is set before anything renders, so the launch link finds it.
+  installLinkRouter();
 }
 
 // Sign-in completion hands the organisation's module map and its events to the shell.

@@ -307,7 +307,7 @@ describe("shortcuts", () => {
     await page.keyboard.type("?");
     const dialog = page.getByRole("dialog", { name: "Shortcuts" });
     await dialog.waitFor();
-    assert.equal(await dialog.locator(".shortcuts-kicker").textContent(), "Keyboard");
+    assert.equal(await dialog.locator(".modal-kicker").textContent(), "Keyboard");
     assert.ok((await dialog.locator("dt").allTextContents()).includes("Ctrl K"));
     await page.keyboard.press("Escape");
     await dialog.waitFor({ state: "detached" });

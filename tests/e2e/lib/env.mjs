@@ -51,6 +51,9 @@ export function freshUser({ fixedAgentPorts = false } = {}) {
     XDG_CONFIG_HOME: dirs.config,
     XDG_STATE_HOME: dirs.state,
     QUELVAR_TEST_AGENT_PORTS: fixedAgentPorts ? "" : "0",
+    // The frame's quiet update check stays on this machine: a loopback port nothing listens on
+    // (a test of updates gives its own server's address instead).
+    QUELVAR_TEST_UPDATER_ENDPOINT: "https://127.0.0.1:9/download/desktop/latest/latest.json",
   };
   return { dirs, env, remove: () => removeTree(home) };
 }

@@ -76,6 +76,7 @@ import { type DragItem, type DropTarget, type TreeFilter, buildTree, movePlan, r
 
 // The Flows workspace's tree action ("Create flow") registers itself.
 import "../DesktopFlowsWorkspace/createFlowAction";
+import "./response/register";
 import "./collections.css";
 
 

@@ -3,6 +3,7 @@
 import { useSyncExternalStore } from "react";
 import { type DrawerTab, type NetworkEntry, domainText, drawerTabs, durationText, issueHeading, pathText, performanceOf, responseHistory, sizeText, statusText, subscribeResponseHistory, timeText } from "./drawer";
 import { clearConsole, clearIssues, setDrawer, useCollectionsStore } from "./store";
+import { maskDiagnosticText } from "./response/mask";
 import { drawerTexts } from "./strings";
 
 const noEntries: readonly NetworkEntry[] = [];
@@ -117,7 +118,7 @@ export function DiagnosticsDrawer() {
                 {consoleEntries.map((entry, i) => (
                   <li key={i} data-level={entry.level}>
                     <span className="drawer-time">{timeText(entry.at)}</span> <span className="drawer-source">{entry.source}</span> <strong>{entry.message}</strong>
-                    {entry.detail !== "" && <span className="drawer-detail">{entry.detail}</span>}
+                    {entry.detail !== "" && <span className="drawer-detail">{maskDiagnosticText(entry.detail)}</span>}
                   </li>
                 ))}
               </ul>

@@ -9,16 +9,20 @@ export function Modal({
   children,
   wide = false,
   className = "collections-dialog",
+  kicker,
+  closeLabel,
 }: {
   title: string;
   onClose(): void;
   children: ReactNode;
   wide?: boolean;
+  kicker?: string;
+  closeLabel?: string;
   /** The dialog's own class (other workspaces style theirs). */
   className?: string;
 }) {
   return (
-    <ShellModal title={title} onClose={onClose} className={`${className}${wide ? " wide" : ""}`}>
+    <ShellModal title={title} onClose={onClose} className={`${className}${wide ? " wide" : ""}`} kicker={kicker} closeLabel={closeLabel}>
       {children}
     </ShellModal>
   );

@@ -9,10 +9,11 @@ import { restoreDeleted } from "./live";
 import { PresenceBar } from "./PresenceBar";
 import { RequestEditor } from "./editor/RequestEditor";
 import { requestChain } from "./editor/variables";
-import type { Context } from "./operations";
+import { updateScope, type Context } from "./operations";
 import { RunnerDialog } from "./RunnerDialog";
+import { ContractPanel } from "../run/contract/ContractPanel";
 import { placeOf, useCollectionsStore } from "./store";
-import { commentTexts, liveTexts, runnerTexts } from "./strings";
+import { commentTexts, contractTexts, liveTexts, runnerTexts } from "./strings";
 import type { TreeData } from "./tree";
 
 const tabsLabel = "Open requests";
@@ -44,6 +45,7 @@ export function RequestPane({ context, tree, canWrite, saving, onActivate, onClo
   const comments = useRequestComments(active && bases[active.id] ? active.id : null);
   const [running, setRunning] = useState<{ collectionId: string; folderId?: string } | null>(null);
   const runCollection = running ? tree.collections.find((c) => c.id === running.collectionId) : undefined;
+  const selectedCollection = directory && directory.folderId === undefined ? tree.collections.find((c) => c.id === directory.collectionId) : undefined;
 
   return (
     <section className="request-pane">
@@ -106,6 +108,14 @@ export function RequestPane({ context, tree, canWrite, saving, onActivate, onClo
           <button type="button" className="primary" onClick={() => setRunning({ collectionId: directory.collectionId, folderId: directory.folderId })}>
             {runnerTexts.open}
           </button>
+          {selectedCollection && (
+            <ContractPanel
+              key={selectedCollection.id}
+              settingsJson={selectedCollection.settingsJson}
+              canWrite={canWrite}
+              onSave={async (settingsJson) => (await updateScope(context, selectedCollection, { settingsJson }, contractTexts.saved)) !== null}
+            />
+          )}
         </div>
       ) : null}
       {running && runCollection && (

@@ -158,6 +158,22 @@ export function RunnerDialog({ context, collection, folderId, folders, requests,
             <li key={i} data-status={r.status}>
               <span className="runner-mark">{r.status === "passed" ? "✓" : "✗"}</span> {r.name} <span className="runner-method">{r.method}</span> {statusLine(r)} · {Math.round(r.durationMs)} ms
               {r.error && <span className="runner-error"> — {r.error.message}</span>}
+              {(r.tests.length > 0 || r.warnings.length > 0) && (
+                <ul className="runner-tests">
+                  {r.tests.map((test, j) => (
+                    <li key={`t${j}`} data-passed={test.passed} data-contract={test.contract === true || undefined}>
+                      <span className="runner-mark">{test.passed ? "✓" : "✗"}</span> {test.name}
+                      {!test.passed && test.expected !== undefined && <span className="runner-test-values"> — {t.expectedActual(test.expected, test.actual ?? "")}</span>}
+                      {!test.passed && test.detail && <span className="runner-test-detail"> {test.detail}</span>}
+                    </li>
+                  ))}
+                  {r.warnings.map((warning, j) => (
+                    <li key={`w${j}`} className="runner-warning">
+                      <span className="runner-mark">!</span> {warning}
+                    </li>
+                  ))}
+                </ul>
+              )}
             </li>
           ))}
         </ol>

@@ -12,6 +12,7 @@ import { type DrawerTab, type TerminalEntry, firstTerminalEntry } from "./drawer
 import type { TreeData } from "./tree";
 import { entriesOf, readUnsaved, restorePlan, restoredMessage, writeUnsaved } from "./unsaved";
 import { type ScriptScope, type StoredView, defaultDirectoryTab, readView, writeView } from "./viewState";
+import { registerBeforeRestart } from "../updates/restart";
 
 export interface Target {
   collectionId: string;
@@ -337,6 +338,9 @@ useCollectionsStore.subscribe((state) => {
 
 // The unsaved drafts, once the last session's are back (never before: that would wipe them).
 let lastDrafts = "";
+function writeDrafts(state: CollectionsState): void {
+  writeUnsaved(state.organizationId, state.workspaceId, entriesOf(state, new Date().toISOString()));
+}
 useCollectionsStore.subscribe((state) => {
   if (!state.loaded || !state.unsavedRestored) {
     lastDrafts = "";
@@ -345,7 +349,12 @@ useCollectionsStore.subscribe((state) => {
   const key = JSON.stringify([state.organizationId, state.workspaceId, state.drafts, state.dirty, state.openTabs, state.targets]);
   if (key === lastDrafts) return;
   lastDrafts = key;
-  writeUnsaved(state.organizationId, state.workspaceId, entriesOf(state, new Date().toISOString()));
+  writeDrafts(state);
+});
+// An update's restart writes the list once more, at once, whatever the last write was.
+registerBeforeRestart(() => {
+  const state = get();
+  if (state.loaded && state.unsavedRestored) writeDrafts(state);
 });
 
 /** Brings back the last session's unsaved drafts onto the loaded tree, once. */

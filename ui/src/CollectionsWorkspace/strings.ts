@@ -378,4 +378,71 @@ export const runnerTexts = {
   downloadJson: "Download JSON",
   downloadXml: "Download JUnit XML",
   downloadHtml: "Download HTML",
+  expectedActual: (expected: string, actual: string) => `expected ${expected}, got ${actual === "" ? "nothing" : actual}`,
 } as const;
+
+export const exampleTexts = {
+  title: "Example responses",
+  intro: "Saved with Response ▸ Save as example. Mock servers answer with the default one, or the one a call names in x-mock-response-name or x-mock-response-code.",
+  loading: "Loading examples...",
+  unavailable: "Examples are unavailable.",
+  empty: "No examples yet. Send the request and use Save as example in the response.",
+  defaultMark: "default",
+  makeDefault: "Make default",
+  remove: "Delete example",
+  confirmRemove: (name: string) => `Delete “${name}”? Click again`,
+  changeFailed: "The example could not be changed.",
+  emptyBody: "(empty body)",
+  moreCharacters: (n: number) => `… ${n} more characters`,
+  noHeaders: "No headers",
+  save: "Save as example",
+  saveTitle: "Save as example",
+  nameField: "Name",
+  nameTooLong: (limit: number) => `The name can have at most ${limit} characters.`,
+  saveConfirm: "Save example",
+  cancel: "Cancel",
+  saved: "Saved as an example.",
+  saveFailed: "The example could not be saved.",
+  unsavedRequest: "Save the request first to keep examples with it.",
+} as const;
+
+export const harTexts = {
+  export: "Export HAR",
+  exported: (name: string) => `Exported ${name}.`,
+  failed: (reason: string) => `The HAR file could not be saved: ${reason}`,
+} as const;
+
+export const cookieJarTexts = {
+  toolbarOn: (n: number) => `Cookie jar on: ${n} cookie(s) stored for this workspace and sent with matching requests.`,
+  toolbarOff: "Cookie jar off: cookies are neither stored nor sent.",
+  manage: "Manage cookies",
+  title: "Cookies",
+  kicker: "This workspace",
+  close: "Close cookies",
+  switchLabel: "Store and send cookies automatically",
+  switchHint: "Cookies that responses set are sent with later requests to the same site, like a browser. They are kept in memory until you quit the app, sign out or clear them.",
+  filter: "Filter by domain or name",
+  showValues: "Show values",
+  hideValues: "Hide values",
+  clearAll: "Clear all",
+  clearDomain: "Clear domain",
+  columns: ["Name", "Value", "Path", "Expires", ""] as readonly string[],
+  secure: " Secure",
+  httpOnly: " HttpOnly",
+  hidden: "••••••••",
+  emptyValue: "(empty)",
+  session: "Session",
+  remove: (name: string) => `Delete cookie ${name}`,
+  empty: "No cookies yet. Send a request whose response sets a cookie.",
+  noMatch: "No cookies match the filter.",
+} as const;
+
+export const timelineHistoryTexts = {
+  title: "Saved response history",
+  empty: "No saved responses yet. Turn on “Save response history” in the request's Settings to keep them here.",
+  clear: "Clear Timeline",
+} as const;
+
+export const contractTexts = {
+  saved: "Contract saved.",
+};

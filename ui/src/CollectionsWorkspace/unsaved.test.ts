@@ -6,6 +6,7 @@ import { CollectionSchema, FolderSchema, RequestSchema, type Request } from "../
 import { draftFromRequest, newDraft } from "../requests/model";
 import { enterWorkspace, markLoaded, putDraft, resetCollectionsStore, restoreUnsaved, setBase, setTarget, openTab, useCollectionsStore } from "./store";
 import type { TreeData } from "./tree";
+import { runBeforeRestart } from "../updates/restart";
 import { entriesOf, readUnsaved, restorePlan, unsavedKey, withoutTypedSecrets, type StoredDraft } from "./unsaved";
 
 const settings = (bearerToken: string, extra: Record<string, unknown> = {}) => JSON.stringify({ http: { auth: { bearerToken, ...extra } } });
@@ -179,5 +180,22 @@ describe("across a restart of the store", () => {
     putDraft(state.drafts[one.id], false);
     putDraft(state.drafts[two.id], false);
     expect(localStorage.getItem(unsavedKey("org", "ws"))).toBeNull();
+  });
+
+  it("an update's restart writes the list again at once, and never before the restore", async () => {
+    const a = stored("a", "c1");
+    enterWorkspace("org", "ws");
+    markLoaded({});
+    putDraft({ ...draftFromRequest(a), url: "https://early" }, true);
+    await runBeforeRestart();
+    // The last session's list is still to be read: nothing may replace it.
+    expect(localStorage.getItem(unsavedKey("org", "ws"))).toBeNull();
+    restoreUnsaved(treeOf([a]));
+    setBase("a", a);
+    putDraft({ ...draftFromRequest(a), url: "https://latest" }, true);
+    // A write that did not take (storage cleared or full meanwhile) is made good before the restart.
+    localStorage.clear();
+    await runBeforeRestart();
+    expect(readUnsaved("org", "ws").map((entry) => entry.draft.url)).toEqual(["https://latest"]);
   });
 });

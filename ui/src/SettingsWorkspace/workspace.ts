@@ -1,5 +1,6 @@
 // The Settings module: account, organisation and program settings, opened from the rail's footer and the picker.
-// Without a view of its own it shows the placeholder view.
+// Its view is loaded on first use.
+import { lazy } from "react";
 import { defineWorkspace } from "../shell/workspace";
 
 export const settings = defineWorkspace({
@@ -11,4 +12,5 @@ export const settings = defineWorkspace({
   icon: "M12 9a3 3 0 1 0 0 6 3 3 0 0 0 0-6zM12 2v3M12 19v3M2 12h3M19 12h3",
   defaultOn: "always",
   hiddenFromRail: true,
+  view: lazy(() => import("./SettingsView")),
 });

@@ -7,6 +7,7 @@ import {
   checkForUpdate,
   currentLinks,
   downloadAndInstall,
+  installSource,
   onNewLinks,
   openUrl,
   restart,
@@ -21,7 +22,7 @@ afterEach(() => {
 
 describe("outside the host", () => {
   it("every operation rejects with the desktop-only text", async () => {
-    for (const call of [appVersion, checkForUpdate, restart, currentLinks, () => openUrl("https://example.test/")]) {
+    for (const call of [appVersion, installSource, checkForUpdate, restart, currentLinks, () => openUrl("https://example.test/")]) {
       await expect(call()).rejects.toBe("This works only in Quelvar Desktop.");
     }
   });
@@ -36,13 +37,16 @@ describe("inside the host", () => {
     bridge.answer("plugin:process|restart", () => null);
     bridge.answer("plugin:deep-link|get_current", () => ["quelvar://requests/R1"]);
     bridge.answer("plugin:opener|open_url", () => null);
+    bridge.answer("install_source", () => "snap");
     expect(await appVersion()).toBe("1.0.1");
+    expect(await installSource()).toBe("snap");
     expect(await checkForUpdate()).toEqual(offer);
     expect(await restart()).toBeUndefined();
     expect(await currentLinks()).toEqual(["quelvar://requests/R1"]);
     expect(await openUrl("https://example.test/download")).toBeUndefined();
     expect(bridge.calls).toEqual([
       { cmd: "plugin:app|version", args: {} },
+      { cmd: "install_source", args: {} },
       { cmd: "plugin:updater|check", args: {} },
       { cmd: "plugin:process|restart", args: {} },
       { cmd: "plugin:deep-link|get_current", args: {} },

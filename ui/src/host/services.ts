@@ -14,6 +14,11 @@ export function appVersion(): Promise<string> {
   return callHost("plugin:app|version");
 }
 
+/** How the program was installed ("snap", "flatpak", …), or null when it updates itself. */
+export function installSource(): Promise<string | null> {
+  return callHost("install_source");
+}
+
 /** The offered update, or null when the program is up to date. Rejects with the host's text. */
 export function checkForUpdate(): Promise<UpdateOffer | null> {
   return callHost("plugin:updater|check");

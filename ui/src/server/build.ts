@@ -8,4 +8,6 @@ export const buildInputs = {
   analyticsClarityUrl: __QUELVAR_ANALYTICS_CLARITY_URL__,
   turnstileScriptUrl: __QUELVAR_TURNSTILE_SCRIPT_URL__,
   statusPageUrl: __QUELVAR_STATUS_PAGE_URL__,
+  siteUrl: __QUELVAR_SITE_URL__,
+  downloadUrl: __QUELVAR_DOWNLOAD_URL__,
 } as const;

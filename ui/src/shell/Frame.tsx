@@ -1,5 +1,6 @@
 // The application frame: title bar with the workspace picker, banners, the module rail and the
-// workspace area, plus the start-up loading and the address keeping that run while it is shown.
+// workspace area, plus the start-up loading, the address keeping and the update and what's-new
+// dialogs that run while it is shown.
 import { Banners } from "./Banners";
 import { useStartupLoading } from "./loading";
 import { Picker } from "./Picker";
@@ -8,6 +9,7 @@ import { ModuleRoutes, useModulePathSync } from "./routeSync";
 import { useShellSession } from "./session";
 import { useRail } from "./useRail";
 import { WorkspaceArea } from "./WorkspaceArea";
+import { UpdatesSlot } from "../updates/slot";
 
 export function Frame() {
   const session = useShellSession();
@@ -30,6 +32,7 @@ export function Frame() {
           <WorkspaceArea />
         </main>
       </div>
+      <UpdatesSlot />
     </div>
   );
 }

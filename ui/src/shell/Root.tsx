@@ -11,6 +11,7 @@ import { rootChoice, type PageKind } from "./rootChoice";
 import { useShellStore } from "./store";
 import { applyTheme } from "./themes";
 import { SessionGate } from "../server/auth/SessionGate";
+import { startLinkIntake } from "../server/auth/links";
 
 // Only the desktop has approvals to answer; its dialog loads there on first render.
 const ApprovalDialog = lazy(() => import("./ApprovalDialog").then((m) => ({ default: m.ApprovalDialog })));
@@ -55,6 +56,10 @@ export function Root({ queryClient }: { queryClient: QueryClient }) {
   const [desktop] = useState(isDesktopHost);
   useEffect(() => applyTheme(theme), [theme]);
   useEffect(() => (desktop ? installHistoryKeys() : undefined), [desktop]);
+  // Links are read on every page, not only behind the sign-in gate (the intake starts once).
+  useEffect(() => {
+    if (desktop) startLinkIntake();
+  }, [desktop]);
   return (
     <QueryClientProvider client={queryClient}>
       <Page kind={kind} />

@@ -1,7 +1,7 @@
 // The import pipeline: one file (text, name, optional bytes) to an import result. Archives first,
 // then size, then the text formats chosen by name or content, then the parsed formats by shape.
-import { parse as parseYaml } from "yaml";
 import { isObject } from "../../requests/model/json-values";
+import { parseStructuredText } from "../../support/structuredText";
 import { utf8Length } from "../../support/utf8";
 import { readCurl, holdsCurlCommand } from "./curl";
 import { detectFormat } from "./detect";
@@ -21,9 +21,6 @@ import {
 import type { CollectionRead, ReadContext } from "./reader";
 import { unwrap } from "./shapes";
 import { pipelineText } from "./strings";
-
-// The library counts the anchored node with its aliases; 101 lets a document have 100 aliases.
-const yamlOptions = { maxAliasCount: 101, logLevel: "error" } as const;
 
 function startsAsZip(bytes: Uint8Array): boolean {
   return bytes.length >= 4 && bytes[0] === 0x50 && bytes[1] === 0x4b && bytes[2] === 3 && bytes[3] === 4;
@@ -75,14 +72,9 @@ function collectionResult(format: CollectionFormat, read: CollectionRead): Colle
 }
 
 function parseText(text: string, file: string): unknown {
-  try {
-    if (text.startsWith("{") || text.startsWith("[")) return JSON.parse(text);
-    return parseYaml(text, yamlOptions);
-  } catch (error) {
-    // The parser's own reason, without the code frame that follows its first line.
-    const reason = (error instanceof Error ? error.message : String(error)).split("\n")[0].replace(/:$/, "");
-    throw new ImportError(pipelineText.notParsed(file, reason));
-  }
+  const read = parseStructuredText(text);
+  if (!read.ok) throw new ImportError(pipelineText.notParsed(file, read.reason));
+  return read.value;
 }
 
 /**

@@ -1,6 +1,7 @@
 // The shapes by which a parsed file is recognised, one predicate per format. They look only at
 // the keys that tell the formats apart; the readers check the rest.
 import { isObject, type JsonObject } from "../../requests/model/json-values";
+import { documentKind } from "../contract/document";
 
 const isList = Array.isArray;
 const isText = (value: unknown): value is string => typeof value === "string";
@@ -97,10 +98,7 @@ export function isHar(value: unknown): boolean {
 }
 
 export function isOpenApi(value: unknown): boolean {
-  return (
-    isObject(value) &&
-    ((isText(value.openapi) && value.openapi.startsWith("3.")) || (isText(value.swagger) && value.swagger.startsWith("2.")))
-  );
+  return documentKind(value) !== undefined;
 }
 
 /** A single "collection" key holding a Postman collection, or "environment" holding a Postman

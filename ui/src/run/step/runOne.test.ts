@@ -7,6 +7,7 @@ import type { GrpcRequest, GrpcResult } from "../../requests/roads/types";
 import { nodeSender, startScriptedPeer, type ScriptedPeer } from "../../test/peers";
 import { createScriptSandbox, type ScriptSandbox } from "../scripts";
 import { inProcessConnection } from "../scripts/testing/inProcess";
+import { makeContract } from "../contract";
 import { maskText as M } from "../mask";
 import { postResponse, preRequest, recordedStep, row, storedCollection, type RequestSpec } from "./testing";
 import { freshState, type RunEnvironment, type StepInput } from "./types";
@@ -316,5 +317,67 @@ describe("runOne over gRPC", () => {
     expect(calls[0]).toMatchObject({ target: "h:2", serviceName: "x.Y", methodName: "Z" });
     expect(result).toMatchObject({ status: "failed", statusText: "NOT_FOUND", warnings: ['"Digest auth" auth is not applied by the collection runner yet.'] });
     expect(result.response?.body).toBe("missing");
+  });
+});
+
+describe("runOne with the collection's contract", () => {
+  const petsDocument = {
+    openapi: "3.0.3",
+    servers: [{ url: "/api/v1" }],
+    paths: {
+      "/pets": { get: { responses: { "200": { description: "ok", content: { "application/json": { schema: { type: "array", items: { $ref: "#/components/schemas/Pet" } } } } } } } },
+      "/pets/{id}": { get: { responses: { "200": { description: "ok", content: { "application/json": { schema: { type: "object", properties: { tag: { enum: ["a", "b"] } } } } } } } } },
+    },
+    components: { schemas: { Pet: { type: "object", required: ["id", "name"], properties: { id: { type: "integer" }, name: { type: "string" } } } } },
+  };
+  const made = makeContract(petsDocument, "pets.yaml", 0);
+  if (!("contract" in made)) throw new Error(made.error);
+  const contract = made.contract;
+  const withContract = (settings: Record<string, unknown> = {}) => ({ collection: storedCollection({ variables: { other: "kept" }, contract: { ...contract, ...settings } }) });
+  const answer = (path: string, body: string, contentType = "application/json") =>
+    peer.script({ answers: { [path]: { status: 200, headers: { "content-type": contentType }, body } } });
+
+  it("fails the contract test of a body that breaks the schema and passes one that fits", async () => {
+    await answer("/api/v1/pets", '[{"id":1}]');
+    const broken = await step({ url: "{{baseUrl}}/api/v1/pets" }, { ...withContract(), environment: env({ baseUrl: peer.url }) });
+    expect(broken.result.tests).toEqual([
+      { name: "Contract: GET /pets → 200", passed: false, source: "assertion", expected: "body matches the response schema", actual: "1 problem", detail: "$[0].name is required but missing.", contract: true },
+    ]);
+    expect(broken.result.status).toBe("failed");
+    await answer("/api/v1/pets", '[{"id":1,"name":"a"}]');
+    const fine = await step({ url: "{{baseUrl}}/api/v1/pets" }, { ...withContract(), environment: env({ baseUrl: peer.url }) });
+    expect(fine.result.tests).toEqual([{ name: "Contract: GET /pets → 200", passed: true, source: "assertion", expected: "body matches the response schema", actual: "matches", contract: true }]);
+    expect(fine.result.status).toBe("passed");
+  });
+
+  it("warns for a request the document does not describe, and checks nothing when switched off", async () => {
+    const unknown = await step({ url: `${peer.url}/api/v1/nope` }, withContract());
+    expect(unknown.result.tests).toEqual([]);
+    expect(unknown.result.warnings).toEqual(["Contract: GET /api/v1/nope is not in the OpenAPI document, so its response was not checked."]);
+    const off = await step({ url: `${peer.url}/api/v1/nope` }, withContract({ enabled: false }));
+    expect(off.result.warnings).toEqual([]);
+  });
+
+  it("takes the run's own contract over the collection's", async () => {
+    await answer("/api/v1/pets", "[]");
+    const { result } = await step({ url: `${peer.url}/api/v1/pets` }, { contract });
+    expect(result.tests).toMatchObject([{ name: "Contract: GET /pets → 200", passed: true, contract: true }]);
+  });
+
+  it("masks secrets in the contract test and the warning", async () => {
+    await answer("/api/v1/pets/s3cr3t-id", '{"tag":"s3cr3t-tag"}');
+    const secrets = env({ baseUrl: peer.url, id: "s3cr3t-id", tag: "s3cr3t-tag" }, ["id", "tag"]);
+    const { result } = await step({ url: "{{baseUrl}}/api/v1/pets/{{id}}" }, { ...withContract(), environment: secrets });
+    expect(result.tests[0]).toMatchObject({ passed: false, detail: `$.tag is "${M}", not one of "a", "b".`, contract: true });
+    const unknown = await step({ url: "{{baseUrl}}/api/v1/other/{{id}}" }, { ...withContract(), environment: secrets });
+    expect(unknown.result.warnings).toEqual([`Contract: GET /api/v1/other/${M} is not in the OpenAPI document, so its response was not checked.`]);
+  });
+
+  it("never checks a gRPC call", async () => {
+    const { result } = await step({ protocol: "gRPC", url: "grpc://h:1/a.B/C" }, withContract(), {
+      grpc: async (): Promise<GrpcResult> => ({ statusCode: 0, status: "OK", metadata: [], trailers: [], messageJson: "{}", durationMs: 1, errorMessage: "", methodType: "unary", errorGrpcStatus: "", errorCode: "" }),
+    });
+    expect(result.tests).toEqual([]);
+    expect(result.warnings).toEqual([]);
   });
 });

@@ -1,6 +1,6 @@
 // One request in a run: variables from every scope, the base URL of a relative URL, preparation,
-// the script phases around the send, retries, assertions and the new state; every failure is a
-// result with status "error" and the state it was given, every reported text masked.
+// the script phases around the send, retries, assertions, the contract check and the new state;
+// every failure is a result with status "error" and the state it was given, every text masked.
 import { inertAuthModes } from "../../requests/auth/modes";
 import { secretsOf } from "../../requests/auth/apply";
 import { reasonPhrase } from "../../requests/roads/reason";
@@ -26,6 +26,7 @@ import {
 } from "../../requests/model";
 import type { Header, SendResult } from "../../requests/roads/types";
 import { evaluateAssertions } from "../assertions";
+import { contractTest } from "../contract/step";
 import { effectiveSettings, finaliseRequest, prepareRequest, validatePrepared } from "../prepare";
 import { createMask, maskText, type Mask } from "../mask";
 import { testsFromConsole, type ConsoleLine, type ScriptRunOutput, type ScriptableRequest } from "../scripts";
@@ -343,6 +344,14 @@ async function runHttp(input: StepInput, given: RunState, context: StepContext, 
     { resolve: (t) => resolveTemplates(t, assertionVariables), judge: tools.judge, method: finalised.method, url: finalised.url, signal: input.signal },
     mask,
   );
+  const contract = contractTest(
+    { override: input.contract, collectionSettingsJson: input.collection.settingsJson },
+    { method: finalised.method, url: finalised.url },
+    { statusCode: answer.statusCode, headers: answer.headers, body: bodyText, truncated: answer.truncated },
+    mask.text,
+  );
+  if (contract.test) result.tests.push(contract.test);
+  if (contract.warning) result.warnings.push(contract.warning);
 
   const jump = "nextRequest" in after ? after.nextRequest : before.nextRequest;
   const next = nextState(given, runtime, after, jump);

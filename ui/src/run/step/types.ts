@@ -5,6 +5,7 @@ import type { Collection, Request } from "../../gen/movrane/quelvar/v1/quelvar_p
 import type { FolderRecord } from "../../requests/model";
 import type { GrpcRequest, GrpcResult, Header, Sender } from "../../requests/roads/types";
 import type { Judge } from "../assertions";
+import type { ContractSettings } from "../contract/types";
 import type { ScriptSandbox } from "../scripts";
 import type { RandomSource } from "../templates";
 
@@ -98,6 +99,8 @@ export interface StepInputs {
   variables?: Record<string, string>;
   secretVariables?: Record<string, string>;
   secretValues?: readonly string[];
+  /** The run's own contract; without one the collection's, when switched on. */
+  contract?: ContractSettings;
   jar?: CookieJar;
   signal?: AbortSignal;
 }
