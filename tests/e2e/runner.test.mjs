@@ -41,10 +41,10 @@ test("the dialog runs the collection with Dev twice, lists the results and saves
   await setField(H, '.runner-dialog input[type="number"]', "2");
   await H.click(".runner-dialog .runner-check:last-of-type input");
   await H.click(".runner-dialog .ask-actions button.primary");
-  await H.driver.waitFor(`return document.querySelector(".runner-summary") !== null && document.querySelectorAll(".runner-results li").length === 4;`, 60);
+  await H.driver.waitFor(`return document.querySelector(".runner-summary") !== null && document.querySelectorAll(".runner-results > li").length === 4;`, 60);
   await H.driver.waitFor(`return document.querySelector(".runner-dialog .collections-note")?.textContent === "Saved to the Runs history.";`);
 
-  const shown = await H.run(`return [...document.querySelectorAll(".runner-results li")].map((li) => [li.dataset.status, li.textContent.includes("200 OK")]);`);
+  const shown = await H.run(`return [...document.querySelectorAll(".runner-results > li")].map((li) => [li.dataset.status, li.textContent.includes("200 OK")]);`);
   assert.deepEqual(shown, Array(4).fill(["passed", true]));
   const paths = peer.log.filter((e) => e.path === "/echo").map((e) => e.url);
   assert.deepEqual(paths, ["/echo?n=first", "/echo?n=second", "/echo?n=first", "/echo?n=second"]);

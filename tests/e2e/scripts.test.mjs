@@ -15,10 +15,10 @@ let loops;
 let jar;
 
 const deadlineText = "The script ran longer than 30 seconds.";
-const results = () => H.run(`return [...document.querySelectorAll(".runner-results li")].map((li) => ({ status: li.dataset.status, text: li.textContent }));`);
+const results = () => H.run(`return [...document.querySelectorAll(".runner-results > li")].map((li) => ({ status: li.dataset.status, text: li.textContent }));`);
 const runState = () =>
   H.run(`return { action: document.querySelector(".runner-dialog .ask-actions button:not(.primary)")?.textContent,
-                   results: document.querySelectorAll(".runner-results li").length,
+                   results: document.querySelectorAll(".runner-results > li").length,
                    summary: document.querySelector(".runner-summary")?.textContent ?? null };`);
 const sentTo = (url) => peer.log.filter((e) => e.url === url);
 
@@ -86,7 +86,7 @@ test("Stop ends a script that loops, and the next run's scripts run", async () =
 test("a script's jar write is replayed on the run's jar: both requests carry the cookie", async () => {
   await openRunner(H, jar.id, "env-dev");
   await H.click(".runner-dialog .ask-actions button.primary");
-  await H.driver.waitFor(`return document.querySelector(".runner-summary") !== null && document.querySelectorAll(".runner-results li").length === 2;`, 60);
+  await H.driver.waitFor(`return document.querySelector(".runner-summary") !== null && document.querySelectorAll(".runner-results > li").length === 2;`, 60);
   assert.deepEqual((await results()).map((r) => r.status), ["passed", "passed"]);
   assert.deepEqual(
     ["/echo?n=set", "/echo?n=next"].map((url) => sentTo(url).map((e) => e.headers.cookie)),

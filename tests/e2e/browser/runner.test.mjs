@@ -46,7 +46,7 @@ it("runs a collection twice through the server, lists four passed results and sa
     await dialog.locator(".runner-summary").waitFor({ timeout: 60_000 });
     await page.waitForFunction(() => document.querySelector(".runner-dialog .collections-note")?.textContent === "Saved to the Runs history.");
 
-    const shown = await dialog.locator(".runner-results li").evaluateAll((items) => items.map((li) => [li.dataset.status, li.textContent.includes("200 OK")]));
+    const shown = await dialog.locator(".runner-results > li").evaluateAll((items) => items.map((li) => [li.dataset.status, li.textContent.includes("200 OK")]));
     assert.deepEqual(shown, Array(4).fill(["passed", true]));
     // Each request through the server, which fetched it from the peer in the run's order.
     assert.equal(run.standin.callsTo("StreamHttpRequest").length, 4);
