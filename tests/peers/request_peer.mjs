@@ -20,12 +20,20 @@
 //   /flaky       503 the first two times a URL (path and query) is asked for, then 200
 //   /missing     404
 //   /form        the form fields of the body, as busboy reads them, as JSON {fields, contentType}
+//   response views:
+//   /status/N    status N with {"status":N} (N from 200 to 599)
+//   /ticks       event stream, one event a second ("every" in ms changes it), until the client goes
+//   /octet-text  ASCII text labelled application/octet-stream
+//   /nul         a body starting with a NUL byte, with no Content-Type
+//   /files/report  gzip bytes labelled application/gzip
+//   /html-script text/html carrying an image whose error handler sets window.__pwned
 //   answers a test set for a path (peer.answers[path] = {status, headers, body}, or POST /__script
 //                with {"answers": {...}}) win over the routes below; POST /__reset forgets them
 //   /__log       the recorded requests as JSON (not recorded itself); an entry gets `closed`
 //                when its connection is closed before the answer ended (the client went away)
 //   anything else  200 with the request as JSON
 import { createRequire } from "node:module";
+import { gzipSync } from "node:zlib";
 import { runAsProgram, serveLoopback } from "./serve.mjs";
 
 // busboy from the interface's one lock (ui/node_modules), as the stand-in takes its packages.
@@ -152,7 +160,53 @@ function runRoute(path, entry, res, peer, req, body) {
   }
 }
 
+export const htmlWithScript = '<html><body><img src=x onerror="window.__pwned=1"><script>window.__pwned=1</script></body></html>';
+
+function viewRoute(path, entry, res) {
+  const status = /^\/status\/(\d{3})$/.exec(path);
+  if (status) {
+    const code = Number(status[1]);
+    if (code < 200 || code > 599) return false;
+    res.writeHead(code, { "content-type": "application/json" });
+    res.end(JSON.stringify({ status: code }));
+    return true;
+  }
+  switch (path) {
+    case "/ticks": {
+      const every = Number(new URL(entry.url, "http://peer").searchParams.get("every") ?? "1000");
+      res.writeHead(200, { "content-type": "text/event-stream", "cache-control": "no-store" });
+      let n = 0;
+      const tick = () => {
+        n += 1;
+        res.write(`id: ${n}\ndata: tick ${n}\n\n`);
+        later(res, every, tick);
+      };
+      tick();
+      return true;
+    }
+    case "/octet-text":
+      res.writeHead(200, { "content-type": "application/octet-stream" });
+      res.end("plain ASCII text, labelled as bytes");
+      return true;
+    case "/nul":
+      res.writeHead(200);
+      res.end(Buffer.concat([Buffer.from([0]), Buffer.from("after the NUL")]));
+      return true;
+    case "/files/report":
+      res.writeHead(200, { "content-type": "application/gzip" });
+      res.end(gzipSync("the report\n"));
+      return true;
+    case "/html-script":
+      res.writeHead(200, { "content-type": "text/html; charset=utf-8" });
+      res.end(htmlWithScript);
+      return true;
+    default:
+      return false;
+  }
+}
+
 function answer(path, entry, res) {
+  if (viewRoute(path, entry, res)) return;
   switch (path) {
     case "/events": {
       res.writeHead(200, { "content-type": "text/event-stream", "cache-control": "no-store" });

@@ -45,6 +45,7 @@ import {
   saveResolved,
 } from "./operations";
 import { RenameDialog } from "./RenameDialog";
+import { sendRequest } from "./send/dispatch";
 import { registerShortcut, handleKey, shortcutsHeld, usesCmd } from "./shortcuts";
 import { ShortcutsDialog } from "./ShortcutsDialog";
 import { shownTabs } from "./editor/registry";
@@ -223,6 +224,12 @@ export default function CollectionsView({ workspaceId }: WorkspaceViewProps) {
   };
 
   const host: ActionHost = {
+    run: (item) => {
+      const request = index.requests.get(item.id);
+      if (!request) return;
+      openRequest(request);
+      void sendRequest(context, request.id);
+    },
     rename: (item) => setDialog({ kind: "rename", item, name: nameOf(item) }),
     newRequest: (item, entry) => openNewDraft(entry, placeOf(item), true),
     newFolder: (item) => {
@@ -276,8 +283,8 @@ export default function CollectionsView({ workspaceId }: WorkspaceViewProps) {
 
   // The keys: the latest actions, read when a key comes.
   const [helpOpen, setHelpOpen] = useState(false);
-  const keyActions = useRef({ save, duplicate: host.duplicate, helpOpen });
-  keyActions.current = { save, duplicate: host.duplicate, helpOpen };
+  const keyActions = useRef({ save, duplicate: host.duplicate, helpOpen, context });
+  keyActions.current = { save, duplicate: host.duplicate, helpOpen, context };
   useEffect(() => {
     const focusSelect = (selector: string) => {
       const field = document.querySelector<HTMLInputElement | HTMLTextAreaElement>(selector);
@@ -295,6 +302,10 @@ export default function CollectionsView({ workspaceId }: WorkspaceViewProps) {
       registerShortcut("save", () => {
         const id = active();
         if (id !== null && canWrite()) void keyActions.current.save(id);
+      }),
+      registerShortcut("send", () => {
+        const id = active();
+        if (id !== null) void sendRequest(keyActions.current.context, id);
       }),
       registerShortcut("diagnostics", () => setDrawer(!useCollectionsStore.getState().drawerOpen)),
     ];

@@ -8,6 +8,7 @@ import { useRequestComments } from "./CommentsDialog";
 import { restoreDeleted } from "./live";
 import { PresenceBar } from "./PresenceBar";
 import { RequestEditor } from "./editor/RequestEditor";
+import { ResponsePanel } from "./response/ResponsePanel";
 import { requestChain } from "./editor/variables";
 import { updateScope, type Context } from "./operations";
 import { RunnerDialog } from "./RunnerDialog";
@@ -100,6 +101,7 @@ export function RequestPane({ context, tree, canWrite, saving, onActivate, onClo
             onSave={() => onSave(active.id)}
             onHistory={() => onHistory(active.id)}
           />
+          <ResponsePanel context={context} draft={active} canWrite={canWrite} />
         </div>
       ) : directory ? (
         <div className="directory-area">

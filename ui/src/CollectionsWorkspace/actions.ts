@@ -34,6 +34,8 @@ export type ActionId = (typeof actionOrder)[number];
 
 /** What an action may do in the view that shows the menu. */
 export interface ActionHost {
+  /** Opens the request and sends it. */
+  run(item: TreeItem): void;
   rename(item: TreeItem): void;
   newRequest(item: TreeItem, entry: NewRequestEntry): void;
   newFolder(item: TreeItem): void;
@@ -78,6 +80,8 @@ export function actionsFor(item: TreeItem, host: ActionHost): TreeAction[] {
 
 const any = () => true;
 
+// Collections and folders run through the runner of their directory area.
+registerAction({ id: "run", label: actionTexts.run, writes: false, appliesTo: (item) => item.kind === "request", perform: (item, host) => host.run(item) });
 registerAction({ id: "rename", label: actionTexts.rename, writes: true, appliesTo: any, perform: (item, host) => host.rename(item) });
 registerAction({
   id: "new-request",

@@ -17,7 +17,7 @@ export interface Issue {
 
 export interface ConsoleEntry {
   at: string;
-  level: "error" | "warning" | "info";
+  level: "error" | "warning" | "info" | "success";
   source: string;
   message: string;
   detail: string;

@@ -9,6 +9,7 @@ import { type ConsoleEntry, type Issue, issueOf } from "./issues";
 import { userTextOf } from "../server/errors";
 import { issueTexts, treeTexts } from "./strings";
 import { type DrawerTab, type TerminalEntry, firstTerminalEntry } from "./drawer";
+import type { TabResponse } from "./send/types";
 import type { TreeData } from "./tree";
 import { entriesOf, readUnsaved, restorePlan, restoredMessage, writeUnsaved } from "./unsaved";
 import { type ScriptScope, type StoredView, defaultDirectoryTab, readView, writeView } from "./viewState";
@@ -69,6 +70,10 @@ export interface CollectionsState {
   drawerOpen: boolean;
   drawerTab: DrawerTab;
   terminal: TerminalEntry[];
+  /** The last answer of each request tab, kept with the tab. */
+  responses: Record<string, TabResponse>;
+  /** The request whose send is running: one per workspace. */
+  sendingId: string | null;
 }
 
 export const maxConsoleEntries = 200;
@@ -103,6 +108,8 @@ function fresh(organizationId: string, workspaceId: string): CollectionsState {
     drawerOpen: true,
     drawerTab: "Console",
     terminal: [firstTerminalEntry(new Date().toISOString())],
+    responses: {},
+    sendingId: null,
   };
 }
 
@@ -204,6 +211,7 @@ export function dropRequest(id: string): void {
     bases: without(state.bases),
     conflicts: without(state.conflicts),
     conflictDialogFor: state.conflictDialogFor === id ? null : state.conflictDialogFor,
+    responses: without(state.responses),
   });
 }
 
@@ -241,6 +249,8 @@ export function renameDraft(from: string, to: string): void {
     targets: move(state.targets),
     bases: move(state.bases),
     conflicts: move(state.conflicts),
+    responses: move(state.responses),
+    sendingId: state.sendingId === from ? to : state.sendingId,
   });
 }
 

@@ -4,7 +4,8 @@
 import { spawn } from "node:child_process";
 import { request } from "node:http";
 import { resolve } from "node:path";
-import type { SendInput, SendResult, Sender } from "../requests/roads/types";
+import { EventStreamParser, isEventStreamType } from "../requests/roads/sse";
+import type { SendInput, SendResult, Sender, SseEvent, StreamOptions } from "../requests/roads/types";
 
 export interface ScriptedPeer<Entry> {
   url: string;
@@ -71,6 +72,59 @@ export const nodeSender: Sender = (input: SendInput) =>
           sentVia: "local",
         });
       });
+    });
+    req.on("error", fail);
+    req.end(Buffer.from(input.body));
+  });
+
+/**
+ * Node's client with the host's stream rules: an event stream's events are handed on as they
+ * arrive, and a stop ends it with what came (`streamStopped`); any other stop fails the call.
+ */
+export const nodeStreamSender: Sender = (input: SendInput, stream?: StreamOptions) =>
+  new Promise<SendResult>((done, fail) => {
+    const started = performance.now();
+    const headers: Record<string, string[]> = {};
+    for (const h of input.headers) (headers[h.name] ??= []).push(h.value);
+    const req = request(input.url, { method: input.method, headers }, (res) => {
+      const chunks: Buffer[] = [];
+      const eventStream = isEventStreamType(res.headers["content-type"]);
+      const parser = new EventStreamParser();
+      const events: SseEvent[] = [];
+      const answer = (stopped: boolean): SendResult => {
+        const list = [];
+        for (let i = 0; i < res.rawHeaders.length; i += 2) list.push({ name: res.rawHeaders[i], value: res.rawHeaders[i + 1] });
+        return {
+          body: new Uint8Array(Buffer.concat(chunks)),
+          durationMs: performance.now() - started,
+          headers: list,
+          status: `${res.statusCode} ${res.statusMessage}`,
+          statusCode: res.statusCode ?? 0,
+          truncated: false,
+          sentVia: "local",
+          ...(eventStream ? { sseEvents: events, streamStopped: stopped } : {}),
+        };
+      };
+      const onAbort = () => {
+        if (!eventStream) return;
+        req.destroy();
+        done(answer(true));
+      };
+      stream?.signal?.addEventListener("abort", onAbort, { once: true });
+      res.on("data", (chunk: Buffer) => {
+        chunks.push(chunk);
+        if (!eventStream) return;
+        const atMs = performance.now() - started;
+        const more = parser.push(new Uint8Array(chunk)).map((e) => ({ ...e, atMs }));
+        if (more.length > 0) {
+          events.push(...more);
+          stream?.onEvents?.(more);
+        }
+      });
+      res.on("end", () => done(answer(false)));
+    });
+    stream?.signal?.addEventListener("abort", () => {
+      if (!req.destroyed) req.destroy(new Error("The request was cancelled"));
     });
     req.on("error", fail);
     req.end(Buffer.from(input.body));

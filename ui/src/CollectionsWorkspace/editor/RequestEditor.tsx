@@ -3,6 +3,7 @@
 import { useMemo } from "react";
 import { protocolChoicePatch, readRequestSettings, type DraftPatch, type ProtocolLabel, type RequestDraft, type RequestSettings, type ScopeLink } from "../../requests/model";
 import type { Context } from "../operations";
+import { SendButton } from "../send/SendButton";
 import { setActiveTab, useCollectionsStore } from "../store";
 import { editSettings, patchDraft } from "./edit";
 import "./panels";
@@ -61,6 +62,7 @@ export function RequestEditor({ draft, chain, context, canWrite, saving, hasBase
         }}
         onSave={onSave}
         onHistory={onHistory}
+        send={<SendButton context={context} requestId={id} />}
       />
       <div className="editor-tabs" role="tablist" aria-label={lineTexts.tabs}>
         {shownTabs(draft.protocol).map((name) => {

@@ -1,5 +1,6 @@
 // The request line: the protocol selector, the method (HTTP and SOAP), the URL or a protocol's own
 // target field, Save and History. The URL and the params table follow each other.
+import type { ReactNode } from "react";
 import {
   hasMethodSelector,
   httpMethods,
@@ -28,6 +29,8 @@ export interface RequestLineProps {
   onMethod(method: string): void;
   onSave(): void;
   onHistory(): void;
+  /** Send (or Stop) beside the target. */
+  send?: ReactNode;
 }
 
 /** The URL; for protocols with a Params tab an edit reads the params from it again. */
@@ -75,6 +78,7 @@ export function RequestLine(props: RequestLineProps) {
         </select>
       )}
       <Target draft={draft} settings={settings} onPatch={props.onPatch} onSettings={props.onSettings} />
+      {props.send}
       <button type="submit" className="primary" disabled={!canWrite || saving}>
         {saving ? saveTexts.saving : saveTexts.save}
       </button>

@@ -48,7 +48,9 @@ export const LineField = forwardRef<HTMLTextAreaElement, LineFieldProps>(functio
     node.style.height = `${Math.max(minLineHeight, node.scrollHeight)}px`;
   }, [value, inner]);
   const keyDown = (event: KeyboardEvent<HTMLTextAreaElement>) => {
-    if (event.key === "Enter") event.preventDefault();
+    // Mod Enter is the workspace's send key: the document's shortcut handler takes it (and
+    // consumes it, so no line break goes in either).
+    if (event.key === "Enter" && !event.ctrlKey && !event.metaKey) event.preventDefault();
     onKeyDown?.(event);
   };
   const paste = (event: ClipboardEvent<HTMLTextAreaElement>) => {
