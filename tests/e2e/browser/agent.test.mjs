@@ -11,7 +11,7 @@ import { join } from "node:path";
 import { startAgentRun, waitFor } from "./agent-pages.mjs";
 import { build } from "../lib/env.mjs";
 import { startPortPeer } from "../../peers/processes.mjs";
-import { agentPorts, startAgentStandin } from "../../peers/agent-standin.mjs";
+import { agentPorts, freeAgentPorts, startAgentStandin } from "../../peers/agent-standin.mjs";
 import { startHarness } from "../../web_agent/agent-harness.mjs";
 
 const tokenKey = "quelvar.web.desktopAgentToken";
@@ -291,7 +291,9 @@ describe("with stand-in agents", () => {
 
 describe("with no agent", () => {
   it("execute fails with the way to start one, and disconnect still forgets the token", async (t) => {
-    if (free.length < agentPorts.length) return t.skip(`another program holds agent ports: ${agentPorts.filter((p) => !free.includes(p))}`);
+    // Looked at now, not only at the start: a program outside this run may have taken one since.
+    const freeNow = await freeAgentPorts();
+    if (freeNow.length < agentPorts.length) return t.skip(`another program holds agent ports: ${agentPorts.filter((p) => !freeNow.includes(p))}`);
     const { page: p } = await page({ [tokenKey]: "f".repeat(64) });
     const outcome = await p.evaluate((url) => window.quelvarRoads.agent.execute({ method: "GET", url }), `${peer.url}/x`);
     assert.deepEqual(outcome.error, { type: "error", name: "DesktopAgentError", code: "unavailable", text: noAgent });
