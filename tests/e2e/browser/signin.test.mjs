@@ -61,10 +61,10 @@ async function waitFor(check, what) {
 
 const alert = (page) => page.getByRole("alert");
 
-function storedRecord(expiresInMs, now = Date.now()) {
+function storedRecord(expiresInMs) {
   return JSON.stringify({
     accessToken: "stored-token",
-    accessTokenExpiresAt: new Date(now + expiresInMs).toISOString(),
+    accessTokenExpiresAt: new Date(Date.now() + expiresInMs).toISOString(),
     user: { id: "user-demo", email: demo.email, displayName: "Demo", status: "active", createdAt: "", updatedAt: "", emailVerified: true },
     organizationId: "org-demo",
     roles: [],
@@ -136,21 +136,12 @@ describe("renewal and expiry", () => {
   });
 
   it("removes a stored record that ends in 9 s and keeps one that ends in 11 s", async () => {
-    // The page's clock stands at the time the records were made, so a slow start cannot eat
-    // into the 11 s (its timers still run).
-    const now = Date.now();
-    const atNow = async (storage) => {
-      tab = await run.open("about:blank", { storage });
-      await tab.page.clock.setFixedTime(now);
-      await tab.page.goto(`${run.pageOrigin}/`);
-      return tab.page;
-    };
-    const soon = await atNow({ "movrane.authSession": storedRecord(9_000, now), "movrane.accessToken": "stored-token" });
+    const soon = await open("/", { storage: { "movrane.authSession": storedRecord(9_000), "movrane.accessToken": "stored-token" } });
     await soon.getByRole("heading", { name: "Sign in to continue" }).waitFor();
     assert.deepEqual(await soon.evaluate(() => [localStorage.getItem("movrane.authSession"), localStorage.getItem("movrane.accessToken")]), [null, null]);
     await tab.close();
     tab = undefined;
-    const later = await atNow({ "movrane.authSession": storedRecord(11_000, now) });
+    const later = await open("/", { storage: { "movrane.authSession": storedRecord(11_000) } });
     await signedIn(later);
   });
 });
