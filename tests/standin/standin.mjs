@@ -11,6 +11,7 @@ import { seedRunState, withRunHandlers } from "./runs.mjs";
 import { printerLive, seedPrinterState, withPrinterHandlers } from "./printers.mjs";
 import { seedBalanceState, withBalanceHandlers } from "./balances.mjs";
 import { seedCollectionState, tokenFor, withCollectionHandlers } from "./collections.mjs";
+import { withEnvironmentHandlers } from "./environments.mjs";
 import { seedDiagramState, withDiagramHandlers } from "./diagrams.mjs";
 import { collaborationControl, seedCollaborationState, withCollaborationHandlers } from "./collaboration.mjs";
 import { gmailAuthorizePage, seedFlowState, setGmailAttempt, withFlowHandlers } from "./flows.mjs";
@@ -101,7 +102,7 @@ export async function startStandin({ port = 0, seed = true, origins = [], host =
           state,
           withPrinterHandlers(
             state,
-            withRunHandlers(state, withCollaborationHandlers(state, withCollectionHandlers(state, withWorkspaceHandlers(state, addRequestHandlers(dataHandlers(state), state, { streamHttp }))))),
+            withRunHandlers(state, withCollaborationHandlers(state, withEnvironmentHandlers(state, withCollectionHandlers(state, withWorkspaceHandlers(state, addRequestHandlers(dataHandlers(state), state, { streamHttp })))))),
           ),
         ),
       ),

@@ -87,13 +87,13 @@ describe("tabs", () => {
     const page = await open();
     await page.getByRole("combobox", { name: "New request" }).selectOption("HTTP");
     await page.waitForSelector(".editor-tabs");
-    // Scripts and Tests come with their own editors; each protocol's order holds among those shown.
-    assert.deepEqual(await tabs(page), ["Docs", "Params", "Authorization", "Headers 1", "Body", "Settings"]);
+    // Each protocol's order holds among the tabs whose editors are registered.
+    assert.deepEqual(await tabs(page), ["Docs", "Params", "Authorization", "Headers 1", "Body", "Scripts", "Tests", "Settings"]);
     assert.equal(await openTab(page), "Params");
     await tabButton(page, "Body").click();
     await page.getByRole("combobox", { name: "Protocol" }).selectOption("gRPC");
     assert.equal(await openTab(page), "Message");
-    assert.deepEqual(await tabs(page), ["Docs", "Message", "Authorization", "Metadata"]);
+    assert.deepEqual(await tabs(page), ["Docs", "Message", "Authorization", "Metadata", "Scripts"]);
     assert.equal(await page.locator(".unsaved-mark").count(), 1);
   });
 

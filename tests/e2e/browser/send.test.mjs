@@ -42,13 +42,17 @@ const as = (method, request) => run.standin.as("demo@quelvar.example", method, r
 
 let made = 0;
 /** A stored request in a fresh collection, opened in the editor. */
-async function openRequest(url, settings = {}) {
+async function openRequest(url, settings = {}, others = []) {
   made += 1;
   const { collection } = await as("CreateCollection", { ...org, name: `Shop ${made}` });
   const { request } = await as("SaveRequest", {
     request: { collectionId: collection.id, name: "Probe", method: "GET", url, settingsJson: JSON.stringify(settings) },
     client: "web",
   });
+  for (const other of others) {
+    const saved = await as("SaveRequest", { request: { collectionId: collection.id, method: "GET", settingsJson: "{}", ...other }, client: "web" });
+    other.id = saved.request.id;
+  }
   tab = await run.open(`${run.pageOrigin}/collections`, { storage: { "movrane.authSession": sessionRecord({}), "quelvar.web.sendVia": "server" } });
   const page = tab.page;
   await page.waitForSelector(".collections[data-loaded=true]");
@@ -81,6 +85,15 @@ describe("Send in the browser", () => {
     // The answer is brought into view below the editor.
     assert.ok(await page.locator(".response-headline").evaluate((e) => e.getBoundingClientRect().top < window.innerHeight - 150));
     await page.screenshot({ path: `${process.env.TMPDIR ?? "/tmp"}/quelvar-send-answer.png` });
+    await page.getByRole("tab", { name: "Timeline" }).click();
+    assert.equal(await page.locator(".timeline-status").textContent(), "HTTP/1.1 200 OK");
+    assert.equal(await page.locator(".timeline-request").textContent(), `GET ${peer.url}/echo`);
+    assert.match(await page.locator(".timeline-headers").first().textContent(), /^User-Agent: Quelvar$/m);
+    assert.deepEqual(await page.locator(".timeline-logs li > span:first-child").allTextContents(), [
+      "Protocol: HTTP. Headers: 1. Body mode: raw/JSON. Variables: none.",
+      (await page.locator(".timeline-logs li > span:first-child").nth(1).textContent()).match(/^200 OK · \d+ ms · \d+ B$/)?.[0] ?? "no status line",
+    ]);
+    await page.screenshot({ path: `${process.env.TMPDIR ?? "/tmp"}/quelvar-send-timeline.png` });
   });
 
   it("Mod Enter sends from the URL field", async () => {
@@ -109,6 +122,31 @@ describe("Send in the browser", () => {
     ]);
     for (const [at] of rows) assert.match(at, /^\+\d+ ms$/);
     assert.equal(await page.getByRole("button", { name: "Send", exact: true }).isEnabled(), true);
+  });
+
+  it("keeps each answer with its tab: another tab shows its own, a second Send waits for the running one", async () => {
+    const other = { name: "Other", url: `${peer.url}/status/202` };
+    const page = await openRequest(`${peer.url}/ticks?every=300`, {}, [other]);
+    const first = await page.locator(".request-body").getAttribute("data-request");
+    await send(page);
+    await page.locator(".response-events-count").filter({ hasText: /^Streaming: [1-9]\d* event/ }).waitFor();
+    // The other request's tab has no answer, and Send waits for the running one.
+    await page.locator(`.tree-row[data-node-id="${other.id}"] .tree-label`).click();
+    await page.waitForSelector(`.request-body[data-request="${other.id}"]`);
+    assert.equal(await headline(page), "No response yet");
+    assert.equal(await page.locator(".response-events").count(), 0);
+    assert.equal(await page.getByRole("button", { name: "Send", exact: true }).isDisabled(), true);
+    // Back on the first tab the stream is still live; Stop ends it there.
+    await page.locator(".request-tab button[role=tab]").first().click();
+    await page.waitForSelector(`.request-body[data-request="${first}"]`);
+    await page.locator(".response-head").getByRole("button", { name: "Stop" }).click();
+    await page.getByText(/^\d+ event\(s\), stopped by you$/).waitFor();
+    await page.locator(".request-tab button[role=tab]").nth(1).click();
+    await send(page);
+    await waitDone(page);
+    assert.equal(await page.locator(".response-status").textContent(), "202 Accepted");
+    await page.locator(".request-tab button[role=tab]").first().click();
+    await page.getByText(/^\d+ event\(s\), stopped by you$/).waitFor();
   });
 
   it("refuses an unresolved variable before sending", async () => {

@@ -15,7 +15,6 @@ import {
 } from "../requests/model";
 import { useSession } from "../server/auth/store";
 import { ask } from "../shell/ask";
-import { quelvarClient } from "../server/clients";
 import { currentLocation, navigate, shareFragment } from "../shell/routes";
 import { mayShow } from "../shell/modules";
 import { useRail } from "../shell/useRail";
@@ -25,7 +24,9 @@ import type { ActionHost } from "./actions";
 import { CommentsDialog } from "./CommentsDialog";
 import { ConflictDialog } from "./ConflictDialog";
 import { DiagnosticsDrawer } from "./DiagnosticsDrawer";
-import { environmentsQuery, queryKeys, useTree } from "./data";
+import { EnvironmentBar, EnvironmentSide } from "./environments/Environments";
+import { togglePanel, useEnvironmentPanel } from "./environments/selection";
+import { environmentGroupsQuery, environmentsQuery, useTree } from "./data";
 import { defaultTab, editorTabFor } from "./editor/tabs";
 import { HistoryDialog } from "./HistoryDialog";
 import { followStored, useChangeFeed } from "./live";
@@ -91,12 +92,7 @@ type Dialog =
   | null;
 
 function useEnvironmentLists(organizationId: string, workspaceId: string): void {
-  const enabled = organizationId !== "" && workspaceId !== "";
-  useQuery({
-    queryKey: queryKeys.environmentGroups(organizationId, workspaceId),
-    queryFn: async () => (await quelvarClient().listEnvironmentGroups({ organizationId, workspaceId })).groups,
-    enabled,
-  });
+  useQuery(environmentGroupsQuery(organizationId, workspaceId));
   useQuery(environmentsQuery(organizationId, workspaceId));
 }
 
@@ -124,6 +120,7 @@ export default function CollectionsView({ workspaceId }: WorkspaceViewProps) {
   const [saving, setSaving] = useState<ReadonlySet<string>>(new Set());
   const writable = canWrite();
   const rail = useRail();
+  const variablesOpen = useEnvironmentPanel((s) => s.open);
 
   // The first load: restore what was open, or open what the address names.
   useEffect(() => {
@@ -308,6 +305,7 @@ export default function CollectionsView({ workspaceId }: WorkspaceViewProps) {
         if (id !== null) void sendRequest(keyActions.current.context, id);
       }),
       registerShortcut("diagnostics", () => setDrawer(!useCollectionsStore.getState().drawerOpen)),
+      registerShortcut("variables", togglePanel),
     ];
     const onKey = (event: KeyboardEvent) => {
       const handled = handleKey(event, {
@@ -361,7 +359,7 @@ export default function CollectionsView({ workspaceId }: WorkspaceViewProps) {
   const topTarget = () => ({ collectionId: state.selectedCollectionId ?? tree.data.collections[0]?.id ?? "", folderId: "" });
 
   return (
-    <div className="collections" data-loaded={state.loaded}>
+    <div className="collections" data-loaded={state.loaded} data-panel={variablesOpen ? "open" : "closed"}>
       <aside className="collections-side">
         {!tree.settled && !state.loaded ? (
           <p className="workspace-loading">{treeTexts.loading}</p>
@@ -394,6 +392,7 @@ export default function CollectionsView({ workspaceId }: WorkspaceViewProps) {
       </aside>
       <main className="collections-main">
         <div className="collections-toolbar">
+          <EnvironmentBar context={context} />
           <select
             aria-label={createTexts.newRequest}
             value=""
@@ -427,6 +426,7 @@ export default function CollectionsView({ workspaceId }: WorkspaceViewProps) {
           onComments={(id) => setDialog({ kind: "comments", id })}
         />
       </main>
+      <EnvironmentSide context={context} />
       <DiagnosticsDrawer />
       <footer className="collections-status" role="status" data-tone={state.status.tone}>
         {state.status.text}

@@ -24,6 +24,15 @@ export function environmentsQuery(organizationId: string, workspaceId: string) {
   };
 }
 
+/** The workspace's environment groups. */
+export function environmentGroupsQuery(organizationId: string, workspaceId: string) {
+  return {
+    queryKey: queryKeys.environmentGroups(organizationId, workspaceId),
+    queryFn: async () => (await quelvarClient().listEnvironmentGroups({ organizationId, workspaceId })).groups,
+    enabled: organizationId !== "" && workspaceId !== "",
+  };
+}
+
 export interface TreeLoad {
   data: TreeData;
   /** Every list has answered once (or failed). */
@@ -65,6 +74,14 @@ export function cachedTree(client: QueryClient, organizationId: string, workspac
     folders: new Map(collections.map((c) => [c.id, client.getQueryData<Folder[]>(queryKeys.folders(c.id)) ?? []])),
     requests: new Map(collections.map((c) => [c.id, client.getQueryData<Request[]>(queryKeys.requests(c.id)) ?? []])),
   };
+}
+
+/** Changes whenever a collection or folder list in the cache changes (their variables with them). */
+export function treeQueriesVersion(context: { client: QueryClient; organizationId: string; workspaceId: string }): number {
+  const cache = context.client.getQueryCache();
+  const collections = cache.find({ queryKey: queryKeys.collections(context.organizationId, context.workspaceId) })?.state.dataUpdatedAt ?? 0;
+  const folders = cache.findAll({ queryKey: ["quelvar", "folders"] }).reduce((sum, q) => sum + q.state.dataUpdatedAt, 0);
+  return collections + folders;
 }
 
 export function reloadCollection(client: QueryClient, collectionId: string): Promise<void> {

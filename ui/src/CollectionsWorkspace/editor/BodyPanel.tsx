@@ -39,7 +39,7 @@ export function BodyEditor({ value, onChange, json, label = bodyTexts.body, plac
           </button>
         </div>
       )}
-      <TextArea className="code" label={label} placeholder={placeholder} value={value} rows={14} onChange={onChange} />
+      <TextArea className="code" label={label} placeholder={placeholder} value={value} rows={14} onChange={onChange} language={json ? "json" : "plain"} />
     </div>
   );
 }

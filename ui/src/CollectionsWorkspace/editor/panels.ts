@@ -1,6 +1,6 @@
-// The panels this editor registers: the tabs every protocol shares (docs, authorization, headers),
-// HTTP's params, body and settings, GraphQL's query, variables and schema, SOAP's envelope, and the
-// body editor as the body tab of the protocols whose own forms are registered elsewhere.
+// The panels this editor registers: the tabs every protocol shares (docs, authorization, headers,
+// scripts, tests), HTTP's params, body and settings, GraphQL's query, variables and schema, SOAP's
+// envelope, and the body editor as the body tab of the protocols whose own forms are registered elsewhere.
 import { RequestAuthPanel } from "./AuthPanel";
 import { MessageBodyPanel, HttpBodyPanel } from "./BodyPanel";
 import { DocsPanel } from "./DocsPanel";
@@ -8,7 +8,9 @@ import { QueryPanel, SchemaPanel, VariablesPanel } from "./graphql/GraphqlPanels
 import { HeadersPanel, MetadataPanel, ParamsPanel } from "./KeyValueTable";
 import { registerEditorPanel } from "./registry";
 import { HttpSettingsPanel } from "./SettingsPanel";
+import { ScriptsPanel } from "./scripts/ScriptsPanel";
 import { SoapBodyPanel } from "./soap/SoapBodyPanel";
+import { TestsPanel } from "./tests/TestsPanel";
 
 registerEditorPanel("Docs", DocsPanel);
 registerEditorPanel("Params", ParamsPanel);
@@ -22,3 +24,5 @@ registerEditorPanel("Authorization", RequestAuthPanel);
 registerEditorPanel("Query", QueryPanel, ["GraphQL"]);
 registerEditorPanel("Variables", VariablesPanel, ["GraphQL"]);
 registerEditorPanel("Schema", SchemaPanel, ["GraphQL"]);
+registerEditorPanel("Scripts", ScriptsPanel);
+registerEditorPanel("Tests", TestsPanel);

@@ -178,3 +178,97 @@ export const wsdlTexts = {
   recursive: (type: string) => `${type} (recursive)`,
   sampleCut: (operation: string, limit: number) => `The sample envelope of ${operation} was cut at ${limit} elements.`,
 } as const;
+
+/** Script phases: [label, description]. */
+export const phaseTexts = {
+  preRequest: ["Pre-request", "Runs before Send and can prepare headers, URL, body, and variables."],
+  postResponse: ["Post-response", "Runs after response and can assert status or store values."],
+  beforeQuery: ["Before query", "Runs before the GraphQL query and can prepare headers, variables, and body."],
+  graphqlAfterResponse: ["After response", "Runs after the GraphQL response and can assert errors or store values."],
+  beforeInvoke: ["Before invoke", "Runs before Invoke and can prepare metadata, target, and variables."],
+  grpcOnMessage: ["On message", "Runs after before-invoke and can transform the outgoing message JSON."],
+  grpcAfterResponse: ["After response", "Runs after the gRPC response and can assert status or store values."],
+  beforeConnect: ["Before connect", "Runs before the WebSocket connection opens and can prepare URL, variables, and saved headers."],
+  websocketOnMessage: ["On message", "Runs after each WebSocket message is received and can inspect cm.response.text()."],
+  beforeProduce: ["Before produce", "Runs before Kafka produce or poll validation and can prepare payload, key, headers, and variables."],
+  afterDelivery: ["After delivery", "Runs after Kafka delivery report or prepared execution result."],
+  mqttBefore: ["Before publish", "Runs before MQTT publish or subscribe validation and can prepare payload, topic, headers, and variables."],
+  mqttAfter: ["After message", "Runs after MQTT delivery, incoming message, or prepared execution result."],
+  rabbitmqBefore: ["Before publish", "Runs before RabbitMQ publish or consume validation and can prepare payload, routing, headers, and variables."],
+  rabbitmqAfter: ["After message", "Runs after RabbitMQ delivery, consumed message, or prepared execution result."],
+  natsBefore: ["Before publish", "Runs before NATS publish, request, or subscribe validation and can prepare payload, subject, headers, and variables."],
+  natsAfter: ["After message", "Runs after NATS reply, subscription message, or prepared execution result."],
+  unknown: "Runs as part of the request lifecycle.",
+} as const satisfies Record<string, readonly [string, string] | string>;
+
+export const scriptTexts = {
+  phases: "Script phases",
+  editor: (phase: string) => `${phase} script`,
+  insertExample: "Insert example",
+  lineNumbers: "Line numbers",
+  completions: "Completions",
+  packages: "Packages",
+  snippets: "Snippets",
+  wand: "Install packages used by active script",
+  searchPackages: "Search available runtime packages",
+  packagesTitle: "Script faster with packages",
+  packagesSentence: "Add packages that the request runtime can expose through `cm.require(...)`. The wand installs packages already referenced in this script.",
+  add: "Add",
+  added: "Added",
+  noPackages: "No packages added yet.",
+  searchSnippets: "Search snippets",
+  snippetsTitle: "Reusable snippets",
+  snippetsSentence: (phase: string) => `Insert a vetted \`cm\` snippet into the active ${phase.toLowerCase()} script.`,
+  insert: "Insert",
+  notOffered: (names: readonly string[]) => `These packages are not available in the local script runtime yet: ${names.join(", ")}`,
+  noSnippets: "No snippets match.",
+} as const;
+
+/** The packages a script may require, with what each is for. */
+export const packageTexts = {
+  uuid: "Generate UUID values for request IDs and correlation IDs.",
+  moment: "Work with date parsing, formatting, and time windows.",
+  "crypto-js": "Create hashes and signatures for legacy integrations.",
+} as const;
+
+/** Snippets: [name, description]. */
+export const snippetTexts = {
+  "set-json-header": ["Set JSON header", "Set JSON content type before the request is sent."],
+  "request-id": ["Create request id", "Create a UUID and store it as an environment variable."],
+  "assert-status-200": ["Assert status 200", "Fail the run when the response status is not 200."],
+  "save-token": ["Save token", "Read response JSON and save token for the next request."],
+  "log-response": ["Log response", "Write response text into the request console."],
+  "grpc-request-id": ["gRPC request id", "Attach a request id as gRPC metadata before invoke."],
+  "grpc-message-shape": ["Shape gRPC message", "Update the outgoing gRPC message JSON."],
+} as const;
+
+export const testTexts = {
+  intro: "Checks run after the post-response script, on Send and in collection runs. Expected values can use {{variables}}. An AI check is judged by your Local AI model.",
+  generate: "Generate from response",
+  generateTitle: "Add checks based on the last response",
+  sendFirst: "Send the request first",
+  table: "Assertions",
+  columns: { on: "On", source: "Source", path: "Header / JSON path", operator: "Operator", expected: "Expected", last: "Last response" },
+  enabled: "Enabled",
+  remove: "Remove assertion",
+  empty: "—",
+  pathPlaceholder: { header: "Content-Type", json: "$.items[0].id", ai: "optional, e.g. $.choices[0].message.content" },
+  aiPathTitle: "Judge only this part of a JSON response; leave empty to judge the whole body.",
+  criterionPlaceholder: "e.g. The reply is polite, in English and names the order number",
+  criterionTitle: "Judged by your Local AI model (Settings → Profile → Local AI) on Send and in collection runs.",
+  schemaPlaceholder: '{\n  "type": "object",\n  "required": ["id"]\n}',
+  typePlaceholder: "string, number, array…",
+  valuePlaceholder: "value or {{variable}}",
+  passed: "Passed",
+  failed: "Failed",
+  ok: "ok",
+  missing: "missing",
+  judgedOnSend: "judged on Send",
+  off: "off",
+  notSent: "not sent yet",
+  noAssertions: "No assertions yet",
+  noAssertionsSentence: "Add a check such as “status equals 200” or “$.id exists”, or send the request and generate checks from its response.",
+  inherited: "Inherited",
+  scope: (kind: string, name: string) => (name === "" ? kind : `${kind} · ${name}`),
+  add: "Add assertion",
+} as const;

@@ -3,6 +3,7 @@
 import { paramsFromUrlIfEmpty, readRequestSettings, rowIsActive, type ProtocolLabel, type RequestDraft, type RequestSettings } from "../../requests/model";
 import { readAssertions } from "../../run/assertions/records";
 import { slug } from "../routes";
+import { readPhaseScripts, scriptPhases } from "./scripts/phases";
 
 const httpTabs = ["Docs", "Params", "Authorization", "Headers", "Body", "Scripts", "Tests", "Settings"] as const;
 const messagingTabs = ["Docs", "Message", "Connection", "Headers", "Events", "Scripts", "Settings"] as const;
@@ -82,24 +83,8 @@ const filled = (text: string) => text.trim() !== "";
 
 /** The scripts of the request's protocol, as the Scripts tab shows them. */
 export function protocolScripts(protocol: ProtocolLabel, settings: RequestSettings): string[] {
-  switch (protocol) {
-    case "gRPC":
-      return [settings.grpc.scripts.beforeInvoke, settings.grpc.scripts.onMessage, settings.grpc.scripts.afterResponse];
-    case "GraphQL":
-      return [settings.graphql.scripts.beforeQuery, settings.graphql.scripts.afterResponse];
-    case "WebSocket":
-      return [settings.websocket.scripts.beforeConnect, settings.websocket.scripts.onMessage];
-    case "Kafka":
-      return [settings.kafka.scripts.beforeProduce, settings.kafka.scripts.afterDelivery];
-    case "MQTT":
-      return [settings.mqtt.scripts.beforePublish, settings.mqtt.scripts.afterMessage];
-    case "RabbitMQ":
-      return [settings.rabbitmq.scripts.beforePublish, settings.rabbitmq.scripts.afterMessage];
-    case "NATS":
-      return [settings.nats.scripts.beforePublish, settings.nats.scripts.afterMessage];
-    default:
-      return [settings.http.scripts.preRequest, settings.http.scripts.postResponse];
-  }
+  const scripts = readPhaseScripts(protocol, settings);
+  return scriptPhases(protocol).map((phase) => scripts[phase.value] ?? "");
 }
 
 /** Keys of the GraphQL variables object: 0 when blank, 1 for anything that is not an object. */

@@ -8,6 +8,8 @@ import { queryKeys } from "../data";
 import { collection, folder, request } from "../fixtures/records";
 import { enterWorkspace, resetCollectionsStore, setBase, setScriptGlobals, setTarget } from "../store";
 import { currentVariables, layeredVariables, selectedEnvironmentId, selectedEnvironmentKey } from "./variables";
+import { clearLocalEnv, loadLocalEnv } from "../environments/localEnv";
+import { EnvironmentGroupSchema } from "../../gen/movrane/quelvar/v1/quelvar_pb.js";
 
 const context = { client: new QueryClient(), organizationId: "org", workspaceId: "ws" };
 const vars = (values: Record<string, string>) => JSON.stringify({ variables: values });
@@ -34,6 +36,22 @@ describe("current variables", () => {
     localStorage.setItem(selectedEnvironmentKey("org", "ws"), "e1");
     setBase("r1", request("r1", "c1", "f2"));
     expect({ ...currentVariables({ id: "r1" }, context) }).toEqual({ host: "staging", g: "global", a: "c", shared: "f2", b: "f1", env: "1" });
+  });
+
+  it("the local .env values come last, under their own and their mapped names", () => {
+    context.client.setQueryData(queryKeys.environmentGroups("org", "ws"), [create(EnvironmentGroupSchema, { id: "g", name: "Payments" })]);
+    context.client.setQueryData(queryKeys.environments("org", "ws"), [{ ...environment("e1", { host: "staging", api_key: "env" }), name: "Staging", groupId: "g" }]);
+    localStorage.setItem(selectedEnvironmentKey("org", "ws"), "e1");
+    setBase("r1", request("r1", "c1", "f2"));
+    loadLocalEnv({ host: "local", STAGING_API_KEY: "s1", PAYMENTS_STAGING_API_KEY: "s2" }, "test.env");
+    try {
+      const values = currentVariables({ id: "r1" }, context);
+      expect([values.host, values.api_key, values.shared]).toEqual(["local", "s2", "f2"]);
+      clearLocalEnv();
+      expect([currentVariables({ id: "r1" }, context).host, currentVariables({ id: "r1" }, context).api_key]).toEqual(["staging", "env"]);
+    } finally {
+      clearLocalEnv();
+    }
   });
 
   it("a draft takes the values of the folder it is aimed at", () => {

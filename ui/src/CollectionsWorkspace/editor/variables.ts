@@ -1,12 +1,13 @@
 // The values a request is resolved with, later layers winning: the globals scripts set, the
 // variables of its collection and folders, the selected environment's values, then the values
 // loaded from a local ".env" file for the session.
-import type { Environment } from "../../gen/movrane/quelvar/v1/quelvar_pb.js";
+import type { Environment, EnvironmentGroup } from "../../gen/movrane/quelvar/v1/quelvar_pb.js";
 import { inheritedVariables, scopeChain, type RequestDraft, type ScopeLink } from "../../requests/model";
 import { cachedTree, queryKeys } from "../data";
 import type { Context } from "../operations";
 import { placeOf, useCollectionsStore, type Target } from "../store";
 import type { TreeData } from "../tree";
+import { mapLocalVariables, useLocalEnv } from "../environments/localEnv";
 
 export type VariableMap = Record<string, string>;
 
@@ -48,12 +49,31 @@ export function environmentValues(environment: Environment | undefined): Variabl
   return Object.fromEntries((environment?.variables ?? []).map((v) => [v.key, v.value]));
 }
 
-/** The values a send of `request` resolves with now, in the workspace of `context`. */
-export function currentVariables(request: Pick<RequestDraft, "id">, context: Context): VariableMap {
+export interface VariableLayers {
+  globals: VariableMap;
+  inherited: VariableMap;
+  environment: VariableMap;
+  /** The local ".env" values, mapped onto the selected environment's names. */
+  local: VariableMap;
+  chain: ScopeLink[];
+  selected: Environment | undefined;
+}
+
+/** Each layer of the values of `request` on its own, for the views that say where a value comes from. */
+export function variableLayers(request: Pick<RequestDraft, "id">, context: Context): VariableLayers {
   const { client, organizationId, workspaceId } = context;
   const chain = requestChain(cachedTree(client, organizationId, workspaceId), placeOf(request.id));
   const environments = client.getQueryData<Environment[]>(queryKeys.environments(organizationId, workspaceId)) ?? [];
-  const selected = selectedEnvironmentId(organizationId, workspaceId, environments);
-  const environment = environments.find((e) => e.id === selected);
-  return layeredVariables([useCollectionsStore.getState().scriptGlobals, inheritedVariables(chain), environmentValues(environment)]);
+  const groups = client.getQueryData<EnvironmentGroup[]>(queryKeys.environmentGroups(organizationId, workspaceId)) ?? [];
+  const selectedId = selectedEnvironmentId(organizationId, workspaceId, environments);
+  const selected = environments.find((e) => e.id === selectedId);
+  const groupName = selected ? (groups.find((g) => g.id === selected.groupId)?.name ?? "") : "";
+  const local = mapLocalVariables(useLocalEnv.getState().values, groupName, selected?.name ?? "");
+  return { globals: useCollectionsStore.getState().scriptGlobals, inherited: inheritedVariables(chain), environment: environmentValues(selected), local, chain, selected };
+}
+
+/** The values a send of `request` resolves with now, in the workspace of `context`. */
+export function currentVariables(request: Pick<RequestDraft, "id">, context: Context): VariableMap {
+  const layers = variableLayers(request, context);
+  return layeredVariables([layers.globals, layers.inherited, layers.environment, layers.local]);
 }

@@ -81,6 +81,14 @@ describe("buildHar", () => {
   });
 });
 
+it("keeps a binary body as Base64 and a text body as text", () => {
+  const png = Uint8Array.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0xff]);
+  const image = { ...plain, headers: [{ name: "Content-Type", value: "image/png" }], raw: png, body: new TextDecoder().decode(png), bodyBytes: png.length };
+  expect(buildHar(image).log.entries[0].response.content).toEqual({ size: 9, mimeType: "image/png", text: "iVBORw0KGgr/", encoding: "base64" });
+  const text = new TextEncoder().encode("Found. Redirecting to /home");
+  expect(buildHar({ ...redirected, raw: text }).log.entries[0].response.content).toEqual(buildHar(redirected).log.entries[0].response.content);
+});
+
 describe("harFileName", () => {
   it.each([
     ["2026-03-04T05:06:07.089Z", "response-20260304-050607.har"],

@@ -4,10 +4,14 @@ import { reasonPhrase } from "../../requests/roads/reason";
 import type { Header, SendInput, Timings } from "../../requests/roads/types";
 import { harTimings, type HarTimings } from "../../requests/timings/har";
 import { downloadBlob, type Downloaded } from "../../shell/download";
+import { bytesToBase64 } from "../../requests/roads/base64";
+import { headerValue, isBinary } from "./body";
 
 /** What the export reads of a shown response. */
 export interface HarSource {
   body: string;
+  /** The bytes as they came; a binary body goes into the file as Base64, not as broken text. */
+  raw?: Uint8Array;
   bodyBytes: number;
   durationMs: number;
   headers: Header[];
@@ -43,7 +47,7 @@ export interface HarEntry {
     httpVersion: string;
     cookies: HarNameValue[];
     headers: HarNameValue[];
-    content: { size: number; mimeType: string; text: string };
+    content: { size: number; mimeType: string; text: string; encoding?: "base64" };
     redirectURL: string;
     headersSize: number;
     bodySize: number;
@@ -65,10 +69,6 @@ function harHeaders(headers: readonly Header[]): HarNameValue[] {
   return headers.map(({ name, value }) => ({ name, value: maskedHeaders.has(name.trim().toLowerCase()) ? harMask : value }));
 }
 
-function headerValue(headers: readonly Header[], name: string): string {
-  return headers.find((header) => header.name.trim().toLowerCase() === name)?.value ?? "";
-}
-
 function queryOf(url: string): HarNameValue[] {
   let parsed: URL;
   try {
@@ -86,6 +86,12 @@ export function harHttpVersion(protocol: string | undefined): string {
   const short = /^h([23])$/i.exec(text);
   if (short) return `HTTP/${short[1]}`;
   return /^http\//i.test(text) ? text.toUpperCase() : text;
+}
+
+function contentOf(source: HarSource): HarEntry["response"]["content"] {
+  const mimeType = headerValue(source.headers, "content-type");
+  if (source.raw && isBinary(mimeType, source.raw)) return { size: source.bodyBytes, mimeType, text: bytesToBase64(source.raw), encoding: "base64" };
+  return { size: source.bodyBytes, mimeType, text: source.body };
 }
 
 export function buildHar(source: HarSource): Har {
@@ -114,7 +120,7 @@ export function buildHar(source: HarSource): Har {
             httpVersion,
             cookies: [],
             headers: harHeaders(source.headers),
-            content: { size: source.bodyBytes, mimeType: headerValue(source.headers, "content-type"), text: source.body },
+            content: contentOf(source),
             redirectURL: headerValue(source.headers, "location"),
             headersSize: -1,
             bodySize: source.bodyBytes,

@@ -27,6 +27,8 @@ import type { Mask } from "../../run/mask";
 import type { ConsoleEntry } from "../issues";
 import type { Context } from "../operations";
 import { addConsoleEntry, addIssue, setScriptGlobals, setStatus, useCollectionsStore, type StatusTone } from "../store";
+import { afterScriptRun } from "../environments/operations";
+import { changedValues } from "../environments/writeBack";
 import { issueFrom, responseState, sendIssues, statusIssue, type IssueCode } from "./codes";
 import { maskDiagnosticText } from "../response/mask";
 import { runContractCheck, tellAnswered } from "./hooks";
@@ -398,6 +400,12 @@ export async function httpFlow(run: FlowRun): Promise<void> {
   if (issue) raise(issue, run, bodyText.trim() !== "" ? bodyText.slice(0, 2000) : answer.status);
   if (graphqlErrors) raise(sendIssues.graphqlErrors(), run, bodyText.slice(0, 2000));
   tellAnswered({ context: run.context, draft: run.draft, settings: stored, response: done });
+
+  // (k) What the scripts changed: the names go to the variables panel, inherited values back to
+  // the scope that defines them.
+  const changed = changedValues(variables, after.environmentVariables);
+  const globalsSet = Object.keys(changedValues(globals, after.globals));
+  await afterScriptRun(run.context, run.draft.id, { result: { variablesSet: [...new Set([...Object.keys(changed), ...globalsSet])] }, state: { scriptVariables: changed } });
 }
 
 function droppedName(entry: unknown): string {

@@ -54,7 +54,7 @@ export function QueryPanel({ draft, settings, onPatch, onSettings }: EditorPanel
       <p className="panel-advice" data-tone={advice.tone}>
         {advice.message}
       </p>
-      <TextArea className="code" label={graphqlTexts.query} value={draft.body} rows={16} onChange={(body) => onPatch({ body })} />
+      <TextArea className="code" label={graphqlTexts.query} value={draft.body} rows={16} onChange={(body) => onPatch({ body })} language="graphql" />
     </div>
   );
 }
