@@ -8,18 +8,22 @@ import { ensureGenerated } from "../tests/lib/generated.mjs";
 
 const ui = fileURLToPath(new URL("../ui/", import.meta.url));
 
-/** The module at `entry` (a path below ui/) as a loaded ES module. */
-export async function bundleModule(entry, name) {
+/**
+ * The module at `entry` (a path below ui/) as a loaded ES module. Packages matched by `external`
+ * stay imports, read from ui/node_modules (for those that load their own files, such as a .wasm).
+ */
+export async function bundleModule(entry, name, { external } = {}) {
   const vite = await import(pathToFileURL(join(ui, "node_modules/vite/dist/node/index.js")).href);
   ensureGenerated();
   const out = await vite.build({
     root: ui,
     configFile: join(ui, "vite.config.ts"),
     logLevel: "warn",
-    build: { write: false, minify: false, lib: { entry: join(ui, entry), formats: ["es"], fileName: name } },
+    build: { write: false, minify: false, lib: { entry: join(ui, entry), formats: ["es"], fileName: name }, rollupOptions: external ? { external } : {} },
   });
   const code = (Array.isArray(out) ? out : [out]).flatMap((o) => o.output).find((o) => o.type === "chunk").code;
-  const dir = mkdtempSync(join(tmpdir(), `${name}-bench-`));
+  // Bare imports of the packages left out resolve from a directory below ui/.
+  const dir = mkdtempSync(external ? join(ui, "node_modules", `.${name}-bench-`) : join(tmpdir(), `${name}-bench-`));
   try {
     writeFileSync(join(dir, `${name}.mjs`), code);
     return await import(pathToFileURL(join(dir, `${name}.mjs`)).href);

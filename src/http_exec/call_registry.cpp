@@ -5,10 +5,13 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <list>
 #include <mutex>
+#include <string>
 #include <unordered_map>
 #include <utility>
 
@@ -84,9 +87,51 @@ class StopSender {
   std::shared_ptr<StopState> state_;
 };
 
+using Clock = std::chrono::steady_clock;
+
+// A cancel may overtake its call's registration (the two run as separate tasks), so a cancel of
+// an id nobody has registered is kept this long for the call to find; a cancel of an id whose
+// call ended within it is not, so it can never stop a later call under that id.
+constexpr auto kRemembered = std::chrono::seconds(10);
+constexpr std::size_t kRememberedAtMost = 1024;
+
+// Ids with when they were put in: old ones leave first, and the list never grows past its cap.
+class RecentIds {
+ public:
+  void put(const std::string& id, Clock::time_point now) {
+    forget_before(now - kRemembered);
+    if (ids_.size() >= kRememberedAtMost) {
+      auto oldest = std::min_element(ids_.begin(), ids_.end(),
+                                     [](const auto& a, const auto& b) { return a.second < b.second; });
+      ids_.erase(oldest);
+    }
+    ids_.insert_or_assign(id, now);
+  }
+  // True, and forgotten, when `id` was put in within the time it is kept.
+  bool take(const std::string& id, Clock::time_point now) {
+    auto it = ids_.find(id);
+    if (it == ids_.end()) return false;
+    const bool recent = now - it->second <= kRemembered;
+    ids_.erase(it);
+    return recent;
+  }
+  bool holds(const std::string& id, Clock::time_point now) const {
+    auto it = ids_.find(id);
+    return it != ids_.end() && now - it->second <= kRemembered;
+  }
+
+ private:
+  void forget_before(Clock::time_point limit) {
+    std::erase_if(ids_, [limit](const auto& entry) { return entry.second < limit; });
+  }
+  std::unordered_map<std::string, Clock::time_point> ids_;
+};
+
 struct Calls {
   std::mutex mutex;
   std::unordered_map<std::string, StopSender> entries;
+  RecentIds cancelled_early;
+  RecentIds ended;
 };
 
 // CALLS: made on first use and never destroyed, so that leaving the process with pool threads
@@ -171,6 +216,7 @@ void CallGuard::end() {
       if (it != registry.entries.end() && it->second.state() == own) {
         removed.emplace(std::move(it->second));
         registry.entries.erase(it);
+        registry.ended.put(call_id_, Clock::now());
       }
     }
     // `removed` closes the signal here, outside the registry lock.
@@ -190,6 +236,16 @@ support::Result<Registration> register_call(const std::string& call_id) {
     {
       Calls& registry = calls();
       std::lock_guard lock(registry.mutex);
+      const auto now = Clock::now();
+      registry.ended.take(call_id, now);
+      // Nobody else sees the signal yet: the stop that came first is set without its lock.
+      if (registry.cancelled_early.take(call_id, now)) {
+        state->value = true;
+        const std::uint64_t one = 1;
+        if (::write(state->wake_fd, &one, sizeof one) < 0) {
+          // The counter cannot overflow from one write.
+        }
+      }
       auto [it, inserted] = registry.entries.try_emplace(call_id, state);
       if (!inserted) {
         replaced.emplace(std::move(it->second));
@@ -208,7 +264,11 @@ bool cancel_call(const std::string& call_id) {
     Calls& registry = calls();
     std::lock_guard lock(registry.mutex);
     auto it = registry.entries.find(call_id);
-    if (it == registry.entries.end()) return false;
+    if (it == registry.entries.end()) {
+      const auto now = Clock::now();
+      if (!registry.ended.holds(call_id, now)) registry.cancelled_early.put(call_id, now);
+      return false;
+    }
     return set_stop(*it->second.state());
   } catch (...) {
     return false;

@@ -80,7 +80,9 @@ struct Registration {
 support::Result<Registration> register_call(const std::string& call_id);
 
 // Sets the stop value of the call under `call_id`; true only when a receiver still exists.
-// The entry stays: only its guard removes it.
+// The entry stays: only its guard removes it. A cancel of an id not registered (and not ended)
+// in the last ten seconds answers false but is kept: the first registration under that id
+// within those ten seconds starts stopped, since a cancel may overtake its call's start.
 bool cancel_call(const std::string& call_id);
 
 // Completes once the stop value is true (at once when it already is). Never completes without

@@ -25,7 +25,7 @@ before(async () => {
   peer = await startRequestPeer();
   run = await startRun({ atAppOrigin: true });
   script = await buildRoadsScript({ cloudApiUrl: run.standin.apiUrl });
-  H = await Harness.start();
+  H = await Harness.start({ fixedAgentPorts: true });
   await waitUntil("the agent listens", async () => (await H.invoke("web_agent_status")).value?.port != null);
   port = (await H.invoke("web_agent_status")).value.port;
 });

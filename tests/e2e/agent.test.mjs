@@ -40,7 +40,7 @@ let releasePorts;
 before(async () => {
   releasePorts = await machineLock("web-agent-ports");
   expectedPort = await firstFreePort();
-  H = await Harness.start();
+  H = await Harness.start({ fixedAgentPorts: true });
   [id] = await waitForWindow();
   sse = await startSseServer();
 });

@@ -1,21 +1,29 @@
 // The program's named commands through the window's bridge.
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
+import { createServer } from "node:net";
 import { Harness } from "./lib/harness.mjs";
-import { machineLock } from "../lib/machine-lock.mjs";
 
 let H;
+let chosenPort;
 
-// The fixed agent ports are shared by every checkout on this machine.
-let releasePorts;
+/** A port the system picked for a listener closed at once. */
+async function freePort() {
+  const server = createServer();
+  await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+  const { port } = server.address();
+  await new Promise((resolve) => server.close(resolve));
+  return port;
+}
+
 before(async () => {
-  releasePorts = await machineLock("web-agent-ports");
-  H = await Harness.start();
+  // A window test's program is told which ports its agent may take, never the machine's fixed ones.
+  chosenPort = await freePort();
+  H = await Harness.start({ env: { QUELVAR_TEST_AGENT_PORTS: String(chosenPort) } });
 });
 
 after(async () => {
   await H?.stop();
-  releasePorts?.();
 });
 
 test("install_source answers null in a plain test home", async () => {
@@ -33,17 +41,15 @@ test("web_agent_status ignores the page's agent and app and answers the agent's 
     await new Promise((resolve) => setTimeout(resolve, 50));
   }
   const { port, ...rest } = answer.value;
-  // Its port depends on what is free on this machine.
-  assert.ok(port === null || (port >= 47811 && port <= 47815), `port ${port}`);
+  assert.equal(port, chosenPort);
   assert.deepEqual(rest, {
     enabled: true,
-    error: rest.error,
+    error: null,
     builtinOrigins: ["https://app.quelvar.example", "https://staging.quelvar.example"],
     extraOrigins: [],
     pairings: [],
     pending: [],
   });
-  assert.equal(port === null, rest.error !== null, "a port or the start error");
 });
 
 test("a command's argument error has the shell's frame", async () => {

@@ -14,7 +14,7 @@ let releasePorts;
 before(async () => {
   // The program's web agent takes the fixed agent ports, which every checkout on this machine shares.
   releasePorts = await machineLock("web-agent-ports");
-  user = freshUser();
+  user = freshUser({ fixedAgentPorts: true });
   driver = await Driver.start(user.env, { ownBus: true });
 });
 

@@ -1,8 +1,8 @@
 // Runs end-to-end files against the real window, several at once: each slot has a virtual
 // display of its own (Xvfb with the openbox window manager), and each file runs under a session
-// bus of its own, so one file's windows and bus names never meet another's. Every program's web
-// agent takes one of the fixed agent ports, so a file that needs those ports to itself (it holds
-// the machine-wide "web-agent-ports" lock) runs while no other file of the run does.
+// bus of its own, so one file's windows and bus names never meet another's. Programs' web agents
+// listen on ports the system picks (lib/env.mjs), except in the files that test the agent on its
+// fixed ports: they hold the machine-wide "web-agent-ports" lock and run while no other file does.
 import { spawn } from "node:child_process";
 import { readFileSync, readdirSync } from "node:fs";
 import { join, resolve } from "node:path";

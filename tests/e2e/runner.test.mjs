@@ -4,45 +4,22 @@
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 import { startRequestPeer } from "../peers/request_peer.mjs";
-import { demoWorkspace } from "../standin/handlers.mjs";
 import { startStandin } from "../standin/standin.mjs";
-import { Harness } from "./lib/harness.mjs";
-import { signInWindow } from "./lib/session.mjs";
+import { openRunner, seedCollection, seedEnvironment, setField, startInCollections } from "./lib/runner.mjs";
 
 let H;
 let standin;
 let peer;
 let collection;
 
-const org = { organizationId: "org-demo", workspaceId: demoWorkspace.id };
 const probe = 'pm.request.headers.add({ key: "X-Probe", value: [typeof window, typeof localStorage, typeof fetch, typeof __QUELVAR_HOST__].join(",") });';
 
 async function seed() {
-  const as = (method, request) => standin.as("demo@quelvar.example", method, request);
-  ({ collection } = await as("CreateCollection", { ...org, name: "Shop" }));
-  const save = (name, url, sortOrder, scripts) =>
-    as("SaveRequest", {
-      request: {
-        name,
-        collectionId: collection.id,
-        folderId: "",
-        url,
-        method: "GET",
-        sortOrder,
-        protocol: "REQUEST_PROTOCOL_HTTP",
-        settingsJson: JSON.stringify({ http: { headers: [], scripts: { preRequest: scripts, postResponse: "", packages: [], snippets: [] } } }),
-      },
-      client: "web",
-    });
-  await save("First", "{{baseUrl}}/echo?n=first", 0, probe);
-  await save("Second", "{{baseUrl}}/echo?n=second", 1, "");
-  standin.state.environments.push({
-    id: "env-dev",
-    ...org,
-    groupId: "",
-    name: "Dev",
-    variables: [{ environmentId: "env-dev", key: "baseUrl", value: peer.url, isSecret: false }],
-  });
+  collection = await seedCollection(standin, "Shop", [
+    { name: "First", url: "{{baseUrl}}/echo?n=first", preRequest: probe },
+    { name: "Second", url: "{{baseUrl}}/echo?n=second" },
+  ]);
+  seedEnvironment(standin, "env-dev", "Dev", { baseUrl: peer.url });
 }
 
 before(async () => {
@@ -50,9 +27,7 @@ before(async () => {
   standin = await startStandin();
   standin.state.tokens.add("tok");
   await seed();
-  H = await Harness.start();
-  await signInWindow(H, standin.apiUrl, "/collections");
-  await H.driver.waitFor(`return document.querySelector(".collections[data-loaded=true]") !== null;`);
+  H = await startInCollections(standin);
 });
 
 after(async () => {
@@ -61,31 +36,15 @@ after(async () => {
   await peer?.close();
 });
 
-const setField = (selector, value, event = "input") =>
-  H.run(
-    `const field = document.querySelector(args[0]);
-     const set = Object.getOwnPropertyDescriptor(Object.getPrototypeOf(field), "value").set;
-     set.call(field, args[1]);
-     field.dispatchEvent(new Event(args[2], { bubbles: true }));
-     return true;`,
-    selector,
-    value,
-    event,
-  );
-
 test("the dialog runs the collection with Dev twice, lists the results and saves the run", async () => {
-  await H.click(`.tree-row[data-node-id="${collection.id}"] .tree-label`);
-  await H.driver.waitFor(`return document.querySelector(".directory-area button.primary") !== null;`);
-  await H.click(".directory-area button.primary");
-  await H.driver.waitFor(`return [...document.querySelectorAll(".runner-dialog select option")].some((o) => o.textContent === "Dev");`);
-  await setField(".runner-dialog select", "env-dev", "change");
-  await setField('.runner-dialog input[type="number"]', "2");
+  await openRunner(H, collection.id, "env-dev");
+  await setField(H, '.runner-dialog input[type="number"]', "2");
   await H.click(".runner-dialog .runner-check:last-of-type input");
   await H.click(".runner-dialog .ask-actions button.primary");
-  await H.driver.waitFor(`return document.querySelector(".runner-summary") !== null && document.querySelectorAll(".runner-results li").length === 4;`, 60);
+  await H.driver.waitFor(`return document.querySelector(".runner-summary") !== null && document.querySelectorAll(".runner-results > li").length === 4;`, 60);
   await H.driver.waitFor(`return document.querySelector(".runner-dialog .collections-note")?.textContent === "Saved to the Runs history.";`);
 
-  const shown = await H.run(`return [...document.querySelectorAll(".runner-results li")].map((li) => [li.dataset.status, li.textContent.includes("200 OK")]);`);
+  const shown = await H.run(`return [...document.querySelectorAll(".runner-results > li")].map((li) => [li.dataset.status, li.textContent.includes("200 OK")]);`);
   assert.deepEqual(shown, Array(4).fill(["passed", true]));
   const paths = peer.log.filter((e) => e.path === "/echo").map((e) => e.url);
   assert.deepEqual(paths, ["/echo?n=first", "/echo?n=second", "/echo?n=first", "/echo?n=second"]);

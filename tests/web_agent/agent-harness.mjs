@@ -9,19 +9,42 @@ import http from 'node:http';
 
 export const root = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
 
-// The harness's output as a queue of lines; next(prefix) waits for the first line so starting.
+// The harness's output as a queue of lines; next(prefix) waits for the first line so starting,
+// and fails after `timeoutMs` (a bound against hangs: a line that never comes names itself).
 export function lineQueue(stream) {
   const seen = [];
-  const waiting = [];
-  createInterface({ input: stream }).on('line', (line) => {
+  const waiting = new Set();
+  let ended = false;
+  const wake = () => {
+    for (const w of waiting) w();
+    waiting.clear();
+  };
+  const lines = createInterface({ input: stream });
+  lines.on('line', (line) => {
     seen.push(line);
-    for (const w of waiting.splice(0)) w();
+    wake();
   });
-  return async function next(prefix) {
+  lines.on('close', () => {
+    ended = true;
+    wake();
+  });
+  return async function next(prefix, { timeoutMs = 30_000 } = {}) {
+    const limit = Date.now() + timeoutMs;
     for (;;) {
       const index = seen.findIndex((line) => line.startsWith(prefix));
       if (index >= 0) return seen.splice(0, index + 1).pop();
-      await new Promise((resolve) => waiting.push(resolve));
+      const left = limit - Date.now();
+      if (ended || left <= 0) {
+        const why = ended ? 'the output ended' : `${timeoutMs / 1000} s passed`;
+        throw new Error(`no line starting with ${prefix} came (${why}); unread lines: ${JSON.stringify(seen.slice(-5))}`);
+      }
+      await new Promise((resolve) => {
+        const timer = setTimeout(resolve, left);
+        waiting.add(() => {
+          clearTimeout(timer);
+          resolve();
+        });
+      });
     }
   };
 }

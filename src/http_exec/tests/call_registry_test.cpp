@@ -72,6 +72,35 @@ TEST(CallRegistry, CancellingTwiceAnswersTrueTwiceAndUnknownIdsFalse) {
   EXPECT_FALSE(cancel_call("twice "));
 }
 
+TEST(CallRegistry, ACancelThatOvertakesTheRegistrationStopsTheCallOnce) {
+  // The page's Stop can be handled before the task that registers its call has run.
+  EXPECT_FALSE(cancel_call("overtaken"));
+  auto call = registered("overtaken");
+  EXPECT_TRUE(call.receiver.is_stopped());
+  EXPECT_EQ(race(call.receiver, 60s), kStop);
+  pollfd wake{call.receiver.wake_fd(), POLLIN, 0};
+  ASSERT_EQ(poll(&wake, 1, 0), 1);
+  // Used up by that call: the next one under the id runs.
+  { auto leaving = std::move(call); }
+  auto next = registered("overtaken");
+  EXPECT_FALSE(next.receiver.is_stopped());
+  EXPECT_EQ(race(next.receiver, 20ms), kTimer);
+}
+
+TEST(CallRegistry, ACancelAfterTheCallEndedNeverStopsALaterCall) {
+  // A Stop that arrives just as its call ends, then a new call that reuses the id.
+  { auto ended = registered("late-stop"); }
+  EXPECT_FALSE(cancel_call("late-stop"));
+  auto later = registered("late-stop");
+  EXPECT_FALSE(later.receiver.is_stopped());
+  // Nor does a cancel while the entry is there but nobody takes the value.
+  std::optional<Registration> held = registered("no-receiver");
+  { StopReceiver gone = std::move(held->receiver); }
+  EXPECT_FALSE(cancel_call("no-receiver"));
+  held.reset();
+  EXPECT_FALSE(registered("no-receiver").receiver.is_stopped());
+}
+
 TEST(CallRegistry, CancelAnswersFalseOnceEveryReceiverIsGone) {
   std::optional<Registration> call = registered("released");
   {

@@ -23,6 +23,8 @@ WAIT = 60  # seconds: a generous bound for any one line, never a measurement
 CHUNK_LINE = re.compile(r'^\{"bodyBase64":"[A-Za-z0-9+/]*={0,2}","atMs":\d+\}$')
 EVENT_HEAD = "HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\n\r\n"
 PLAIN_HEAD = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n\r\n"
+CANCELLED = '{"command":"cancel_http","result":true}'
+CANCEL_BEFORE_START = '{"command":"cancel_http","result":false}'
 
 
 class Peer:
@@ -241,26 +243,47 @@ class Stops(DriverCase):
         call.send('cancel_http {"callId":"s1"}')
         return call.finish()
 
+    def assert_one_cancel_answer(self, lines, why):
+        # On a busy machine the stop can still be handled before the call's task has registered
+        # it: it answers false then, and the call starts stopped. Any chunk line would be extra.
+        self.assertEqual(len(lines), 1, (why, lines))
+        self.assertIn(lines[0], [CANCELLED, CANCEL_BEFORE_START], why)
+
     def test_stops_that_cancel(self):
         peer = self.peer({
             "/late": [{"pause_ms": 10000}] + events("data: 1\n\n", end={"stall": True}),
             "/plain": trickle(PLAIN_HEAD, 10, 500),
         })
         # Before the head (due at 10 s), and during a trickled body that is not an event stream.
+        running = 0  # stops that found their call running, which has a connection by then
         for path, seconds in [("/late", 0.3), ("/plain", 1)]:
             lines, status, err = self.stop_after(peer.url(path), seconds)
             self.assertEqual((status, err), (1, "The request was cancelled\n"), path)
-            self.assertEqual(lines, ['{"command":"cancel_http","result":true}'], path)  # no chunk lines
+            self.assert_one_cancel_answer(lines, path)
+            running += lines == [CANCELLED]
         # A stop seen only once the event-stream head was in would have ended in success, so the
         # outcome shows the stop did not wait for the head; the client is the one that hung up.
-        self.assertEqual([c["closer"] for c in peer.connections(2)], ["client", "client"])
+        closers = [c["closer"] for c in peer.connections(running)]
+        self.assertGreaterEqual(len(closers), running)
+        self.assertEqual(closers, ["client"] * len(closers))
+
+    def test_a_stop_sent_with_the_call_stops_it(self):
+        # The stop waits on standard input before the call's task has run, so it is often handled
+        # before the call is registered; it must stop the call all the same, not leave it to run.
+        peer = self.peer({"/late": [{"pause_ms": 10000}] + events("data: 1\n\n", end={"stall": True})})
+        for attempt in range(5):
+            call = self.invoke("execute_http_stream", stream_args(peer.url("/late")))
+            call.send('cancel_http {"callId":"s1"}')
+            lines, status, err = call.finish()
+            self.assertEqual((status, err), (1, "The request was cancelled\n"), attempt)
+            self.assert_one_cancel_answer(lines, attempt)
 
     def test_stop_racing_the_head(self):
         # Either the stop or the head is seen first; both outcomes are right, nothing else is.
         peer = self.peer({"/race": [{"pause_ms": 200}] + events("data: 1\n\n", end={"stall": True})})
         for _ in range(3):
             lines, status, err = self.stop_after(peer.url("/race"), 0.2)
-            self.assertIn('{"command":"cancel_http","result":true}', lines)
+            self.assertTrue(CANCELLED in lines or lines == [CANCEL_BEFORE_START], lines)
             if status == 1:
                 self.assertEqual(err, "The request was cancelled\n")
             else:

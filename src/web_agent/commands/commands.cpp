@@ -3,6 +3,8 @@
 
 #include <boost/asio/use_awaitable.hpp>
 
+#include <cstdlib>
+#include <iostream>
 #include <optional>
 #include <string>
 #include <utility>
@@ -25,11 +27,23 @@ void ShellNotifier::pairing_requested(const PendingPairing& request) {
 
 void ShellNotifier::changed() { app_.emit("web-agent:changed", "null"); }
 
+std::vector<std::uint16_t> listen_ports() {
+#ifndef QUELVAR_RELEASE
+  // The fixed ports belong to the whole machine: window tests that do not test the agent start
+  // the program with "0", so they never meet another checkout's agent tests.
+  if (const char* asked = std::getenv("QUELVAR_TEST_AGENT_PORTS"); asked != nullptr && *asked != '\0') {
+    if (auto ports = server::parse_ports(asked)) return std::move(*ports);
+    std::cerr << "quelvar: QUELVAR_TEST_AGENT_PORTS is no list of ports: " << asked << '\n';
+  }
+#endif
+  return server::kDefaultPorts;
+}
+
 namespace {
 
 boost::asio::awaitable<void> start_server(std::shared_ptr<Agent> agent) {
   auto executor = co_await boost::asio::this_coro::executor;
-  co_await server::start(std::move(agent), executor, server::real_executors());
+  co_await server::start(std::move(agent), executor, server::real_executors(), listen_ports());
 }
 
 }  // namespace
@@ -44,7 +58,8 @@ void init(shell::AppHandle& app, Listener listener) {
 
 boost::asio::awaitable<void> set_enabled(std::shared_ptr<Agent> agent, bool enabled) {
   auto executor = co_await boost::asio::this_coro::executor;
-  co_await server::set_enabled(std::move(agent), enabled, executor, server::real_executors());
+  co_await server::set_enabled(std::move(agent), enabled, executor, server::real_executors(),
+                               listen_ports());
 }
 
 }  // namespace quelvar::web_agent::commands

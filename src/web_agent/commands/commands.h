@@ -4,7 +4,9 @@
 
 #include <boost/asio/awaitable.hpp>
 
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "shell/ipc/app_handle.h"
 #include "web_agent/mod/agent.h"
@@ -22,6 +24,10 @@ class ShellNotifier final : public Notifier {
  private:
   shell::AppHandle& app_;
 };
+
+// The ports the listener tries in order: the fixed ones; a test build takes a list such as "0"
+// from QUELVAR_TEST_AGENT_PORTS (a list it cannot read is reported and ignored).
+std::vector<std::uint16_t> listen_ports();
 
 enum class Listener { start_when_enabled, never_by_itself };
 

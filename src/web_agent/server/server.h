@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 #include "grpc_exec/records.h"
@@ -39,6 +41,10 @@ struct Executors {
 };
 
 inline const std::vector<std::uint16_t> kDefaultPorts{47811, 47812, 47813, 47814, 47815};
+
+// Reads a comma-separated list of ports such as "47811,0" (0: any free one); nothing for an
+// empty list, a part that is no number from 0 to 65535, or an empty part.
+std::optional<std::vector<std::uint16_t>> parse_ports(std::string_view list);
 
 // Binds 127.0.0.1 on the first port of `ports` that works (0 picks a free one) and starts the
 // accept loop on `executor`; or records "Could not listen on any of the ports ...". Does nothing

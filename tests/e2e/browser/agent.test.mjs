@@ -11,7 +11,7 @@ import { join } from "node:path";
 import { startAgentRun, waitFor } from "./agent-pages.mjs";
 import { build } from "../lib/env.mjs";
 import { startPortPeer } from "../../peers/processes.mjs";
-import { agentPorts, startAgentStandin } from "../../peers/agent-standin.mjs";
+import { agentPorts, freeAgentPorts, startAgentStandin } from "../../peers/agent-standin.mjs";
 import { startHarness } from "../../web_agent/agent-harness.mjs";
 
 const tokenKey = "quelvar.web.desktopAgentToken";
@@ -90,10 +90,18 @@ describe("with the real agent", () => {
   });
 
   it("the first send pairs with the code shown on both sides, then goes through the agent", async () => {
-    const { page: p } = await page();
+    const { page: p, agentCalls } = await page();
     const sent = send(p, { method: "GET", url: `${peer.url}/plain?via=agent` });
-    const shown = await pairingDialog(p);
-    const event = JSON.parse(await harness.lines('{"event":"pairing_requested"'));
+    // A send that ends before the agent asks to pair shows why, instead of waiting for ever.
+    const early = sent.then((o) => {
+      throw new Error(`the send ended before any pairing request: ${JSON.stringify(o)}`);
+    });
+    const shown = await Promise.race([pairingDialog(p), early]);
+    // The dialog shows for whichever agent the page found first; another program's agent on a
+    // lower port would take the pairing, and the harness would never be asked.
+    const asked = agentCalls.filter((c) => c.method === "POST" && c.path === "/v1/pair").map((c) => c.port);
+    assert.deepEqual(asked, [harness.port], `the page asked these ports to pair: ${asked}; held at the start: ${agentPorts.filter((port) => !free.includes(port))}`);
+    const event = JSON.parse(await Promise.race([harness.lines('{"event":"pairing_requested"', { timeoutMs: 20_000 }), early]));
     assert.equal(event.pairing.origin, "https://app.quelvar.example");
     assert.deepEqual(shown, {
       title: "Allow this web app in Quelvar Desktop",
@@ -283,7 +291,9 @@ describe("with stand-in agents", () => {
 
 describe("with no agent", () => {
   it("execute fails with the way to start one, and disconnect still forgets the token", async (t) => {
-    if (free.length < agentPorts.length) return t.skip(`another program holds agent ports: ${agentPorts.filter((p) => !free.includes(p))}`);
+    // Looked at now, not only at the start: a program outside this run may have taken one since.
+    const freeNow = await freeAgentPorts();
+    if (freeNow.length < agentPorts.length) return t.skip(`another program holds agent ports: ${agentPorts.filter((p) => !freeNow.includes(p))}`);
     const { page: p } = await page({ [tokenKey]: "f".repeat(64) });
     const outcome = await p.evaluate((url) => window.quelvarRoads.agent.execute({ method: "GET", url }), `${peer.url}/x`);
     assert.deepEqual(outcome.error, { type: "error", name: "DesktopAgentError", code: "unavailable", text: noAgent });

@@ -1,5 +1,5 @@
-// A fresh user for one program run: temporary HOME, XDG homes and download directory, plus the
-// paths of the built programs.
+// A fresh user for one program run: temporary HOME, XDG homes and download directory, its agent
+// off the machine's fixed ports, plus the paths of the built programs.
 import { mkdtempSync, mkdirSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
@@ -26,7 +26,12 @@ async function removeTree(dir) {
   }
 }
 
-export function freshUser() {
+/**
+ * A fresh user. Its program's web agent listens on a port the system picks, never on the fixed
+ * ones every checkout on this machine shares; `fixedAgentPorts` (for files that hold the
+ * "web-agent-ports" lock and test the agent) leaves it the fixed ones.
+ */
+export function freshUser({ fixedAgentPorts = false } = {}) {
   const home = mkdtempSync(join(tmpdir(), "quelvar-e2e-"));
   const dirs = {
     home,
@@ -45,6 +50,7 @@ export function freshUser() {
     XDG_CACHE_HOME: dirs.cache,
     XDG_CONFIG_HOME: dirs.config,
     XDG_STATE_HOME: dirs.state,
+    QUELVAR_TEST_AGENT_PORTS: fixedAgentPorts ? "" : "0",
     // The frame's quiet update check stays on this machine: a loopback port nothing listens on
     // (a test of updates gives its own server's address instead).
     QUELVAR_TEST_UPDATER_ENDPOINT: "https://127.0.0.1:9/download/desktop/latest/latest.json",

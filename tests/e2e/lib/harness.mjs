@@ -53,10 +53,11 @@ export class Harness {
   // Starts `program` (build/quelvar by default) with `args` and waits for its page. `user` is a
   // user kept from an earlier run (see stop), else a fresh one; `env` adds to its environment;
   // `as` ({uid, gid}) runs the program as that unprivileged user, who then owns the home;
-  // `browser` makes the http and https recorders fetch the address with curl (see installRecorders).
-  static async start({ program = programs.app, args = [], recordExit = false, user, env = {}, as = null, browser = false } = {}) {
+  // `browser` makes the http and https recorders fetch the address with curl (see installRecorders);
+  // `fixedAgentPorts` gives a fresh user's agent the machine's fixed ports (see freshUser).
+  static async start({ program = programs.app, args = [], recordExit = false, user, env = {}, as = null, browser = false, fixedAgentPorts = false } = {}) {
     const h = new Harness();
-    h.user = user ?? freshUser();
+    h.user = user ?? freshUser({ fixedAgentPorts });
     Object.assign(h.user.env, { GDK_SCALE: "1" }, env);
     h.recordLog = installRecorders(h.user, browser);
     let binary = program;

@@ -50,7 +50,9 @@ class AgentCommands : public ::testing::Test {
     char pattern[] = "/tmp/quelvar-agent-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     home_ = pattern;
-    env_ = {{"PATH", "/usr/bin:/bin"}, {"HOME", home_.string()}, {"XDG_CONFIG_HOME", (home_ / "config").string()}};
+    // Never the fixed ports, which belong to the whole machine: a listener takes one the system picks.
+    env_ = {{"PATH", "/usr/bin:/bin"}, {"HOME", home_.string()}, {"XDG_CONFIG_HOME", (home_ / "config").string()},
+            {"QUELVAR_TEST_AGENT_PORTS", "0"}};
     settings_ = home_ / "config" / "com.movrane.desktop" / "web-agent.json";
   }
   void TearDown() override { fs::remove_all(home_); }
@@ -209,9 +211,26 @@ bool accepts_connections(std::uint16_t port) {
   return connected;
 }
 
+// A port that was free a moment ago: the system picks it for a socket that is closed at once.
+std::uint16_t free_port() {
+  const int probe = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  socklen_t length = sizeof address;
+  getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
+  close(probe);
+  return ntohs(address.sin_port);
+}
+
 // The driver never starts the listener by itself; web_agent_set_enabled true starts it for the
-// driver's life. A call to a peer that never answers keeps the driver running meanwhile.
+// driver's life, on the ports the test build is told. A call to a peer that never answers keeps
+// the driver running meanwhile.
 TEST_F(AgentCommands, EnablingStartsTheListenerForTheDriversLife) {
+  const std::uint16_t chosen = free_port();
+  ASSERT_NE(chosen, 0);
+  env_["QUELVAR_TEST_AGENT_PORTS"] = std::to_string(chosen);
   const int silent = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in address{};
   address.sin_family = AF_INET;
@@ -236,8 +255,7 @@ TEST_F(AgentCommands, EnablingStartsTheListenerForTheDriversLife) {
   ASSERT_TRUE(enabled.is_object());
   ASSERT_TRUE(enabled["result"]["port"].is_number()) << enabled;
   const auto port = enabled["result"]["port"].get<std::uint16_t>();
-  EXPECT_GE(port, 47811);
-  EXPECT_LE(port, 47815);
+  EXPECT_EQ(port, chosen);
   EXPECT_TRUE(accepts_connections(port));
 
   driver.send("web_agent_status {}");

@@ -9,8 +9,7 @@ import { createScriptSandbox, type ScriptSandbox } from "../scripts";
 import { inProcessConnection } from "../scripts/testing/inProcess";
 import { makeContract } from "../contract";
 import { maskText as M } from "../mask";
-import { runOne } from "./runOne";
-import { postResponse, preRequest, recordingWait, row, storedCollection, storedRequest, type RequestSpec } from "./testing";
+import { postResponse, preRequest, recordedStep, row, storedCollection, type RequestSpec } from "./testing";
 import { freshState, type RunEnvironment, type StepInput } from "./types";
 
 interface Entry {
@@ -38,16 +37,7 @@ const env = (variables: Record<string, string>, secret: string[] = []): RunEnvir
 });
 
 async function step(spec: RequestSpec, extra: Partial<StepInput> = {}, tools: Partial<StepInput["tools"]> = {}) {
-  const { wait, waits } = recordingWait();
-  const outcome = await runOne({
-    request: storedRequest(spec),
-    collection: storedCollection(),
-    folders: [],
-    state: freshState(),
-    ...extra,
-    tools: { send: nodeSender, sandbox, judge: null, wait, ...tools },
-  });
-  return { ...outcome, waits };
+  return recordedStep(spec, extra, { send: nodeSender, sandbox, judge: null, ...tools });
 }
 
 const seen = async (path: string) => (await peer.log()).filter((e) => e.url === path || e.path === path);

@@ -1,7 +1,8 @@
 // Fixtures of the run tests: stored requests, collections and folders made from plain settings,
-// and a wait that records what it was asked to wait instead of waiting.
+// a wait that records what it was asked to wait instead of waiting, and one step run with them.
 import { protocolNumber, type ProtocolLabel } from "../../requests/model";
-import type { RunCollection, RunRequest, Wait } from "./types";
+import { runOne } from "./runOne";
+import { freshState, type RunCollection, type RunRequest, type StepInput, type Wait } from "./types";
 
 export interface RequestSpec {
   id?: string;
@@ -47,4 +48,18 @@ export const postResponse = (code: string) => ({ preRequest: "", postResponse: c
 export function recordingWait(): { wait: Wait; waits: number[] } {
   const waits: number[] = [];
   return { waits, wait: async (ms) => void waits.push(ms) };
+}
+
+/** One step of `spec` in a fresh state with a recording wait and `tools`; its outcome and the waits. */
+export async function recordedStep(spec: RequestSpec, extra: Partial<StepInput>, tools: StepInput["tools"]) {
+  const { wait, waits } = recordingWait();
+  const outcome = await runOne({
+    request: storedRequest(spec),
+    collection: storedCollection(),
+    folders: [],
+    state: freshState(),
+    ...extra,
+    tools: { wait, ...tools },
+  });
+  return { ...outcome, waits };
 }

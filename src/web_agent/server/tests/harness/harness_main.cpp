@@ -41,14 +41,6 @@ class PrintingNotifier : public Notifier {
   void changed() override { print_json({{"event", "changed"}}); }
 };
 
-std::vector<std::uint16_t> parse_ports(const std::string& list) {
-  std::vector<std::uint16_t> ports;
-  std::stringstream in(list);
-  std::string item;
-  while (std::getline(in, item, ',')) ports.push_back(static_cast<std::uint16_t>(std::stoul(item)));
-  return ports;
-}
-
 void print_port(Agent& agent) {
   auto port = agent.with_inner([](Agent::Inner& inner) { return inner.port; });
   print_line(port ? "PORT " + std::to_string(*port) : std::string("PORT none"));
@@ -64,7 +56,12 @@ int main(int argc, char** argv) {
     if (flag == "--config") {
       config_dir = argv[i + 1];
     } else if (flag == "--ports") {
-      ports = parse_ports(argv[i + 1]);
+      auto parsed = web_agent::server::parse_ports(argv[i + 1]);
+      if (!parsed) {
+        std::cerr << "agent-test-harness: --ports takes a list such as 47811,0\n";
+        return 2;
+      }
+      ports = std::move(*parsed);
     } else {
       std::cerr << "usage: agent-test-harness --config DIR --ports LIST\n";
       return 2;

@@ -74,13 +74,17 @@ TEST(FixedPorts, AllTakenGivesTheErrorNamingTheRangeAndTheLastPort) {
 }
 
 TEST(FixedPorts, ARestartRebindsTheFirstPortWhileAClosedConnectionWaits) {
+  // The first free one: a program outside these tests may hold the lower ports.
+  boost::asio::io_context io;
+  const std::uint16_t first = first_free(io, kDefaultPorts);
+  ASSERT_NE(first, 0) << "every agent port is held by another program";
   ServedAgent served({}, {}, kDefaultPorts);
-  ASSERT_EQ(served.agent().status().port, 47811);
-  // A connection closed by the server leaves its side in TIME_WAIT on 47811.
-  EXPECT_EQ(request(47811, "GET", "/v1/hello", kBuiltin, {"-H", "Connection: close"}).status, 200);
+  ASSERT_EQ(served.agent().status().port, first);
+  // A connection closed by the server leaves its side in TIME_WAIT on that port.
+  EXPECT_EQ(request(first, "GET", "/v1/hello", kBuiltin, {"-H", "Connection: close"}).status, 200);
   served.stop();
   served.start(kDefaultPorts);
-  EXPECT_EQ(served.agent().status().port, 47811);
+  EXPECT_EQ(served.agent().status().port, first);
 }
 
 }  // namespace
