@@ -61,10 +61,10 @@ async function waitFor(check, what) {
 
 const alert = (page) => page.getByRole("alert");
 
-function storedRecord(expiresInMs) {
+function storedRecord(expiresInMs, from = Date.now()) {
   return JSON.stringify({
     accessToken: "stored-token",
-    accessTokenExpiresAt: new Date(Date.now() + expiresInMs).toISOString(),
+    accessTokenExpiresAt: new Date(from + expiresInMs).toISOString(),
     user: { id: "user-demo", email: demo.email, displayName: "Demo", status: "active", createdAt: "", updatedAt: "", emailVerified: true },
     organizationId: "org-demo",
     roles: [],
@@ -141,7 +141,10 @@ describe("renewal and expiry", () => {
     assert.deepEqual(await soon.evaluate(() => [localStorage.getItem("movrane.authSession"), localStorage.getItem("movrane.accessToken")]), [null, null]);
     await tab.close();
     tab = undefined;
-    const later = await open("/", { storage: { "movrane.authSession": storedRecord(11_000) } });
+    // The page's clock reads the record's own moment however long a busy machine takes to load it;
+    // its timers still run, so the frame comes up as it would.
+    const at = Date.now();
+    const later = await open("/", { storage: { "movrane.authSession": storedRecord(11_000, at) }, beforeGoto: (p) => p.clock.setFixedTime(at) });
     await signedIn(later);
   });
 });
