@@ -2,6 +2,8 @@
 // seeded collection of two requests with "Dev", two iterations and "Save to Runs history"; the
 // pre-request script runs in the sandbox, where the page's and the host's objects do not exist.
 import assert from "node:assert/strict";
+import { existsSync, readFileSync, readdirSync } from "node:fs";
+import { join } from "node:path";
 import { after, before, test } from "node:test";
 import { startRequestPeer } from "../peers/request_peer.mjs";
 import { startStandin } from "../standin/standin.mjs";
@@ -56,4 +58,14 @@ test("the dialog runs the collection with Dev twice, lists the results and saves
   const run = saves[0].request.run;
   assert.deepEqual([run.source, run.clientVersion, run.kind, run.iterations, run.total, run.passed, run.environmentName, run.target], ["app", "quelvar-app", "collection", 2, 4, 4, "Dev", "Shop"]);
   assert.equal(JSON.parse(run.resultsJson).length, 4);
+
+  // The JSON report lands in the download directory under the run's name.
+  const downloads = H.user.dirs.downloads;
+  const reports = () => (existsSync(downloads) ? readdirSync(downloads).filter((name) => name.endsWith(".json")) : []);
+  await H.click(".runner-downloads button:first-child");
+  for (let i = 0; i < 100 && reports().length === 0; i += 1) await new Promise((done) => setTimeout(done, 100));
+  assert.equal(reports().length, 1, `downloads: ${existsSync(downloads) ? readdirSync(downloads).join(", ") : "none"}`);
+  assert.match(reports()[0], /^Shop-run-.+\.json$/);
+  const report = JSON.parse(readFileSync(join(downloads, reports()[0]), "utf8"));
+  assert.deepEqual([report.schemaVersion, report.kind], [1, "collection"]);
 });
