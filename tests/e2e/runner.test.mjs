@@ -63,9 +63,18 @@ test("the dialog runs the collection with Dev twice, lists the results and saves
   const downloads = H.user.dirs.downloads;
   const reports = () => (existsSync(downloads) ? readdirSync(downloads).filter((name) => name.endsWith(".json")) : []);
   await H.click(".runner-downloads button:first-child");
-  for (let i = 0; i < 100 && reports().length === 0; i += 1) await new Promise((done) => setTimeout(done, 100));
+  // The file shows as soon as it is created; it is read once it is whole.
+  let report = null;
+  for (let i = 0; i < 100 && report === null; i += 1) {
+    try {
+      if (reports().length === 1) report = JSON.parse(readFileSync(join(downloads, reports()[0]), "utf8"));
+    } catch {
+      // Still being written.
+    }
+    if (report === null) await new Promise((done) => setTimeout(done, 100));
+  }
   assert.equal(reports().length, 1, `downloads: ${existsSync(downloads) ? readdirSync(downloads).join(", ") : "none"}`);
   assert.match(reports()[0], /^Shop-run-.+\.json$/);
-  const report = JSON.parse(readFileSync(join(downloads, reports()[0]), "utf8"));
+  assert.ok(report !== null, "the report was read whole");
   assert.deepEqual([report.schemaVersion, report.kind], [1, "collection"]);
 });

@@ -119,6 +119,15 @@ test("a gzip answer is binary and its download lands as report.gz in the downloa
   await H.click(".response-binary button");
   const saved = `${H.user.dirs.downloads}/report.gz`;
   await H.driver.waitFor(`return document.querySelector(".collections-status")?.textContent !== "The response could not be downloaded.";`);
-  for (let i = 0; i < 100 && !existsSync(saved); i += 1) await new Promise((done) => setTimeout(done, 100));
-  assert.equal(gunzipSync(readFileSync(saved)).toString("utf8"), "the report\n");
+  // The file shows as soon as it is created; it is read once it is whole.
+  let unpacked = null;
+  for (let i = 0; i < 100 && unpacked === null; i += 1) {
+    try {
+      if (existsSync(saved)) unpacked = gunzipSync(readFileSync(saved)).toString("utf8");
+    } catch {
+      // Still being written.
+    }
+    if (unpacked === null) await new Promise((done) => setTimeout(done, 100));
+  }
+  assert.equal(unpacked, "the report\n");
 });
