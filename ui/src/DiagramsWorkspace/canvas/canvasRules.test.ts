@@ -51,7 +51,7 @@ describe("freePlace", () => {
     for (const v of [a.x, a.y, b.x, b.y]) expect(v % 8).toBe(0);
   });
 
-  it("keeps the cloud of a palette entry and does not share it with the spec", () => {
+  it("keeps the cloud of a palette entry and does not share the object it was given", () => {
     const cloud = { provider: "aws" as const, service: "lambda" };
     const { node } = addNode(mapOf([]), { type: "service", label: "Lambda", cloud }, { x: 0, y: 0 });
     expect(node.cloud).toEqual(cloud);
